@@ -22,18 +22,6 @@ QEV_DEFINE_CLASS(TMainForm, QEV_METHOD(FormCreate), QEV_METHOD(MMScreenSaver1Set
 TDateTime (*SaverClock)() = &Now;
 DWORD(WINAPI* SaverTimeZoneFunc)(LPTIME_ZONE_INFORMATION Zone) = &GetTimeZoneInformation;
 
-namespace {
-
-// A counter that is no number shows the overflow mark, never "INF" or "NAN".
-void ShowCounter(TDigitPanel* Panel, double Value) {
-  if (std::isnan(Value))
-    Panel->ShowOverflow();
-  else
-    Panel->SetCaption(AnsiToWide(FloatToStr(Value)));
-}
-
-}  // namespace
-
 double UtcOffsetOf(DWORD ZoneId, const TIME_ZONE_INFORMATION& Zone) {
   const LONG bias =
       Zone.Bias + (ZoneId == TIME_ZONE_ID_DAYLIGHT ? Zone.DaylightBias : Zone.StandardBias);
@@ -116,6 +104,60 @@ void TMainForm::CountTimerTimer(TObject*) {
   }
 }
 
+// --------------------------------------------------------- counters' room
+
+// A counter that is no number shows the overflow mark, never "INF" or "NAN".
+void TMainForm::ShowCounter(TDigitPanel* Counter, double Value) {
+  if (std::isnan(Value)) {
+    Counter->ShowOverflow();
+    return;
+  }
+  const WideString figure = AnsiToWide(FloatToStr(Value));
+  GiveCells(Counter, static_cast<TLengthRange>(
+                         std::clamp<size_t>(figure.size(), CounterCellsMin, CounterCellsMax)));
+  Counter->SetCaption(figure);
+}
+
+// The counter grows or shrinks at its left: its units digit keeps its place.
+void TMainForm::GiveCells(TDigitPanel* Counter, TLengthRange Cells) {
+  if (Counter->MaxLength() == Cells) return;
+  Counter->HandleNeeded();  // the cells are laid out only with a window
+  const Integer unitsRight = Counter->Left() + Counter->DigitLabel(1)->Left();
+  Counter->SetMaxLength(Cells);
+  Counter->SetLeft(unitsRight - Counter->DigitLabel(1)->Left());
+  KeepEarthClearOf(Counter);
+}
+
+// A counter beside the earth picture never covers it: the panel widens to the
+// left instead, and everything on it but the picture moves along.
+void TMainForm::KeepEarthClearOf(TDigitPanel* Counter) {
+  TControl* earth = EarthImage();
+  const TRect e = earth->BoundsRect(), c = Counter->BoundsRect();
+  if (!earth->Visible() || c.top >= e.bottom || e.top >= c.bottom) return;
+  // A panel scaled to fit the form may round the two a pixel closer again.
+  for (int tries = 0; tries < 3; ++tries) {
+    const Integer overlap = earth->BoundsRect().right - Counter->Left();
+    if (overlap <= 0) return;
+    WidenPanelLeft(overlap);
+  }
+}
+
+// The panel's contents stay where they are on the screen; a panel grown
+// wider than the form is scaled down to its width, as a low form's is.
+void TMainForm::WidenPanelLeft(Integer DX) {
+  TQevPanel* panel = MoveablePanel();
+  for (Integer i = 0; i < panel->ControlCount(); ++i) {
+    TControl* control = panel->Controls(i);
+    if (control != EarthImage() && control->Align() == alNone)
+      control->SetLeft(control->Left() + DX);
+  }
+  panel->SetBounds(panel->Left() - DX, panel->Top(), panel->Width() + DX, panel->Height());
+  if (panel->Width() > ClientWidth()) ScaleControls(ClientWidth(), panel->Width());
+  // Whole on the form; centred when it stands still.
+  const Integer room = ClientWidth() - panel->Width();
+  panel->SetLeft(AnimateDisplay ? std::clamp(panel->Left(), 0, room) : room / 2);
+}
+
 // ---------------------------------------------------------------- display
 
 void TMainForm::MoveTimerTimer(TObject*) {
@@ -137,15 +179,20 @@ void TMainForm::SceneTimerTimer(TObject*) {
 void TMainForm::FitToHeight(Integer ReferenceHeight) {
   ShowWindow(Application->Handle(), SW_HIDE);
   const Integer h = std::min(ReferenceHeight, Screen->Height());
-  const Integer height = Height();
-  if (height >= h) return;
-  auto scaled = [&](Integer Value) { return Value * height / h; };
+  if (Height() < h) ScaleControls(Height(), h);
+}
+
+// Every control of the form and its font, by M / D.
+void TMainForm::ScaleControls(Integer M, Integer D) {
+  auto scaled = [&](Integer Value) { return Value * M / D; };
   for (Integer i = 0; i < ComponentCount(); ++i) {
     auto* control = dynamic_cast<TControl*>(Components(i));
     if (!control) continue;
+    // Its bounds as they were: a label sizes itself to its new font first.
+    const TRect r = control->BoundsRect();
     control->Font()->SetSize(scaled(control->Font()->Size()));
-    control->SetBounds(scaled(control->Left()), scaled(control->Top()), scaled(control->Width()),
-                       scaled(control->Height()));
+    control->SetBounds(scaled(r.left), scaled(r.top), scaled(r.right - r.left),
+                       scaled(r.bottom - r.top));
     // Its cells are not components of the form: they follow the new font.
     if (auto* digits = dynamic_cast<TDigitPanel*>(control)) digits->ArrangeLabels();
   }

@@ -92,7 +92,19 @@ class TMainForm : public TQevTrxForm {
   void ComputeViewingsCounter();
   void RenewUtcOffset();
   void ShiftTexts(Integer DX);
+  void ScaleControls(Integer M, Integer D);
+  // Shows Value on Counter, giving it the digit cells the figure needs; NaN
+  // shows the overflow mark.
+  void ShowCounter(TDigitPanel* Counter, double Value);
+  void GiveCells(TDigitPanel* Counter, TLengthRange Cells);
+  void KeepEarthClearOf(TDigitPanel* Counter);
+  void WidenPanelLeft(Integer DX);
 };
+
+// A counter has at least the cells of its description and at most enough for
+// every figure up to 999,999,999,999; a longer one shows the overflow mark.
+constexpr TLengthRange CounterCellsMin = 10;
+constexpr TLengthRange CounterCellsMax = 12;
 
 // Keeps the application window hidden; registers the form class.
 void Initialization_ScreenSaver();

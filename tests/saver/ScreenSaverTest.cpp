@@ -352,34 +352,135 @@ bool AquaIn(const TScreenShot& Shot, const RECT& Area) {
 
 // Another process's child window is never painted under Wine: the host is ours.
 TEST_F(ScreenSaverTest, PreviewShowsCountersAndMessageWhole) {
-  TMainForm* form = MakePreviewForm();
-  SetWindowPos(Host_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-  form->CountTimerTimer(form);
-  form->Show();
-  RedrawWindow(Host_, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  RECT host{};
-  GetWindowRect(Host_, &host);
-  const TScreenShot shot = TScreenShot::Of(host);
-  std::printf("screenshot: %ls\n", shot.Keep(L"SaverPreview").c_str());
-  // Ink in a part, and none on the given edges of what shows of it, where it was cut.
-  enum TEdge { Left = 1, Right = 2, Bottom = 4 };
-  auto whole = [&](TControl* Part, int Edges) {
-    const RECT r = VisiblePart(Part, Host_);
-    return AquaIn(shot, r) &&
-           !(Edges & Left && AquaIn(shot, {r.left, r.top, r.left + 1, r.bottom})) &&
-           !(Edges & Right && AquaIn(shot, {r.right - 1, r.top, r.right, r.bottom})) &&
-           !(Edges & Bottom && AquaIn(shot, {r.left, r.bottom - 1, r.right, r.bottom}));
-  };
+  for (const size_t digits : {10, 12}) {
+    SCOPED_TRACE(digits);
+    StatValues = StatDefaults;
+    if (digits == 12) {  // the world counter grows beside the earth
+      StatValues[siWorldPresentPeople] = L"600,000,000,000";
+      StatValues[siVintraPresentPeople] = L"900,000,000,000";
+    }
+    TMainForm* form = MakePreviewForm();
+    SetWindowPos(Host_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    form->CountTimerTimer(form);
+    form->Show();
+    RedrawWindow(Host_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT host{};
+    GetWindowRect(Host_, &host);
+    const TScreenShot shot = TScreenShot::Of(host);
+    std::printf("screenshot: %ls\n",
+                shot.Keep(L"SaverPreview" + std::to_wstring(digits)).c_str());
+    // Ink in a part, and none on the given edges of what shows of it, where it was cut.
+    enum TEdge { Left = 1, Right = 2, Bottom = 4 };
+    auto whole = [&](TControl* Part, int Edges) {
+      const RECT r = VisiblePart(Part, Host_);
+      return AquaIn(shot, r) &&
+             !(Edges & Left && AquaIn(shot, {r.left, r.top, r.left + 1, r.bottom})) &&
+             !(Edges & Right && AquaIn(shot, {r.right - 1, r.top, r.right, r.bottom})) &&
+             !(Edges & Bottom && AquaIn(shot, {r.left, r.bottom - 1, r.right, r.bottom}));
+    };
 
-  for (TDigitPanel* counter : {form->WorldCount(), form->VintraCount()}) {
-    SCOPED_TRACE(counter->Name());
-    ASSERT_EQ(10u, counter->Caption().size());
-    EXPECT_TRUE(whole(counter->DigitLabel(1), Right | Bottom));
-    EXPECT_TRUE(whole(counter->DigitLabel(10), Bottom));
+    for (TDigitPanel* counter : {form->WorldCount(), form->VintraCount()}) {
+      SCOPED_TRACE(counter->Name());
+      ASSERT_EQ(digits, counter->Caption().size());
+      EXPECT_TRUE(whole(counter->DigitLabel(1), Right | Bottom));
+      EXPECT_TRUE(whole(counter->DigitLabel(Integer(digits)), Bottom));
+    }
+    EXPECT_EQ(StatDefaults[siScreenSaverMsg], form->MsgLbl()->Caption());
+    EXPECT_TRUE(whole(form->MsgLbl(), Left | Right));
+    Form_.reset();
+    DestroyWindow(Host_);
+    Host_ = nullptr;
   }
-  EXPECT_EQ(StatDefaults[siScreenSaverMsg], form->MsgLbl()->Caption());
-  EXPECT_TRUE(whole(form->MsgLbl(), Left | Right));
+}
+
+// What Shot shows of Part, in screen coordinates.
+std::vector<COLORREF> PixelsOf(TControl* Part) {
+  RECT r = Part->BoundsRect();
+  MapWindowPoints(Part->Parent()->Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+  const TScreenShot shot = TScreenShot::Of(r);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < shot.Height; ++y)
+    for (int x = 0; x < shot.Width; ++x) pixels.push_back(shot.At(x, y));
+  return pixels;
+}
+
+void Repaint(TWinControl* Control) {
+  RedrawWindow(Control->Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// Past 2029 the viewings have eleven digits, and stored figures may have
+// twelve: a counter gains cells to its left, and where it would cover the
+// earth the panel widens instead (scaled to the form where it no longer fits).
+// The labels, the earth and the message show the same with and without the
+// counters over them.
+TEST_F(ScreenSaverTest, CountersShowFiguresOfUpToTwelveDigitsAndCoverNothing) {
+  const struct {
+    TDateTime Clock;
+    const wchar_t* WorldPeople;
+    const wchar_t* ViewingsPeople;
+    size_t WorldDigits, ViewingsDigits;
+  } cases[] = {
+      {EncodeDate(2029, 8, 1) + 0.5, nullptr, nullptr, 10, 11},
+      {EncodeDate(2046, 1, 1) + 0.5, nullptr, nullptr, 10, 11},
+      {FixedNow, L"600,000,000,000", L"900,000,000,000", 12, 12},
+  };
+  AnimateDisplay = false;  // the panel stands still for the screenshots
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ViewingsDigits + c.WorldDigits);
+    StatValues = StatDefaults;
+    if (c.WorldPeople) StatValues[siWorldPresentPeople] = c.WorldPeople;
+    if (c.ViewingsPeople) StatValues[siVintraPresentPeople] = c.ViewingsPeople;
+    Clock = c.Clock;
+    TMainForm* form = MakeForm();
+    form->Show();
+    TDigitPanel* world = form->WorldCount();
+    TDigitPanel* viewings = form->VintraCount();
+    // Where a counter's units digit ends, as seen from the label above it.
+    auto unitsRight = [&](TDigitPanel* Counter) {
+      Counter->HandleNeeded();
+      return Counter->Left() + Counter->DigitLabel(1)->BoundsRect().right - form->Label1()->Left();
+    };
+    const Integer worldRight = unitsRight(world), viewingsRight = unitsRight(viewings);
+    const Integer font = form->Label1()->Font()->Size();
+    form->CountTimerTimer(form);
+    Repaint(form);
+
+    TQevPanel* panel = form->MoveablePanel();
+    EXPECT_LE(0, panel->Left());
+    EXPECT_LE(panel->Left() + panel->Width(), form->ClientWidth());
+    for (auto [counter, digits] :
+         {std::pair{world, c.WorldDigits}, std::pair{viewings, c.ViewingsDigits}}) {
+      SCOPED_TRACE(counter->Name());
+      const WideString figure = counter->Caption();
+      ASSERT_EQ(digits, figure.size());
+      EXPECT_EQ(figure.npos, figure.find(L'#'));
+      for (size_t i = 1; i <= digits; ++i)
+        EXPECT_EQ(WideString(1, figure[digits - i]), counter->DigitLabel(Integer(i))->Caption());
+      EXPECT_LE(0, counter->Left());
+      EXPECT_LE(counter->Left() + counter->Width(), panel->Width());
+      for (TControl* other : {static_cast<TControl*>(form->EarthImage()),
+                              static_cast<TControl*>(form->MsgLbl())}) {
+        RECT a = counter->BoundsRect(), b = other->BoundsRect(), overlap;
+        EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << other->Name();
+      }
+    }
+    // Unless the panel had to be scaled down, the units digits keep their place.
+    if (font == form->Label1()->Font()->Size()) {
+      EXPECT_EQ(worldRight, unitsRight(world));
+      EXPECT_EQ(viewingsRight, unitsRight(viewings));
+    }
+
+    TControl* covered[] = {form->Label1(), form->Label2(), form->EarthImage(), form->MsgLbl()};
+    std::vector<std::vector<COLORREF>> shown;
+    for (TControl* part : covered) shown.push_back(PixelsOf(part));
+    world->SetVisible(false);
+    viewings->SetVisible(false);
+    Repaint(form);
+    for (size_t i = 0; i < std::size(covered); ++i)
+      EXPECT_TRUE(shown[i] == PixelsOf(covered[i])) << covered[i]->Name();
+  }
 }
 
 }  // namespace
