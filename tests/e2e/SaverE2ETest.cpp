@@ -125,6 +125,27 @@ std::vector<TBand> AquaBands(const TShot& Shot) {
   return joined;
 }
 
+// The glyphs of a band left to right: "d" for a tall one (a digit or the
+// overflow mark), "," for a short one, so "12,345" reads "dd,ddd".
+std::string GlyphsOf(const TShot& Shot, const TBand& Band) {
+  std::string glyphs;
+  Integer top = Band.Bottom, bottom = -1;
+  for (Integer x = Band.Left; x <= Band.Right + 1; ++x) {
+    bool ink = false;
+    for (Integer y = Band.Top; x <= Band.Right && y <= Band.Bottom; ++y)
+      if (Shot.Aqua(x, y)) {
+        ink = true;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    if (ink || bottom < 0) continue;
+    glyphs += 2 * (bottom - top + 1) > Band.Bottom - Band.Top + 1 ? 'd' : ',';
+    top = Band.Bottom;
+    bottom = -1;
+  }
+  return glyphs;
+}
+
 // The message line (the lowest aqua text) is a short one, such as "Hi".
 bool ShowsShortMessage() {
   const std::vector<TBand> bands = AquaBands(Capture());
@@ -308,6 +329,29 @@ TEST_F(SaverE2ETest, PreviewFillsTheHostWindowAndEndsWithIt) {
     return EqualRect(&inner, &outer) != FALSE;
   })) << "no saver window filling the host";
   DestroyWindow(host);
+  EXPECT_EQ(0u, saver.WaitExit().value_or(99));
+}
+
+// Run by SaverMovedClockE2ETest with the clock moved to mid-2029 and later
+// (until about 2060): the viewings have eleven digits, the world ten.
+TEST_F(SaverE2ETest, CountersShowEveryDigitWithTheClockMoved) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  if (now.wYear * 100 + now.wMonth < 202907) GTEST_SKIP() << "the clock is not moved";
+  SetText(L"Options", L"DisplayImages", L"0");  // aqua text only
+  TSaver saver(L"/s");
+  ASSERT_TRUE(saver.Started());
+  HWND wnd = saver.WaitWindow();
+  ASSERT_NE(nullptr, wnd);
+  TShot shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Capture();
+    return AquaBands(shot).size() >= 3;
+  }));
+  const std::vector<TBand> bands = AquaBands(shot);
+  EXPECT_EQ("dd,ddd,ddd,ddd", GlyphsOf(shot, bands[0])) << "viewings";
+  EXPECT_EQ("d,ddd,ddd,ddd", GlyphsOf(shot, bands[1])) << "world";
+  PostKey(wnd, VK_SPACE);
   EXPECT_EQ(0u, saver.WaitExit().value_or(99));
 }
 
