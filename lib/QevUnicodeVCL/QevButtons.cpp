@@ -138,16 +138,13 @@ void TQevSpeedButton::CMDialogChar(TMessage& Message) {
 }
 
 void TQevSpeedButton::PaintWideButton() {
-  try {
-    const TButtonState state = PaintState();
-    Canvas()->SetFont(Font());
-    TPoint offset{};
-    const TRect rect = ThemesEnabled() ? DrawThemedFrame(state, offset) : DrawFrame(state, offset);
-    TRect textBounds{};
-    DrawWideButton(this, Canvas(), rect, textBounds, false, DrawTextBiDiModeFlags(0),
-                   Transparent(), state, Spacing(), Margin(), Layout(), Caption(), offset);
-  } catch (const EAbortPaint&) {
-  }
+  const TButtonState state = PaintState();
+  Canvas()->SetFont(Font());
+  TPoint offset{};
+  const TRect rect = ThemesEnabled() ? DrawThemedFrame(state, offset) : DrawFrame(state, offset);
+  TRect textBounds{};
+  DrawWideButton(this, Canvas(), rect, textBounds, false, DrawTextBiDiModeFlags(0), Transparent(),
+                 state, Spacing(), Margin(), Layout(), Caption(), offset);
 }
 
 TRect TQevSpeedButton::DrawThemedFrame(TButtonState State, TPoint& Offset) {
@@ -202,13 +199,10 @@ void TQevBitBtn::Dispatch(TMessage& Message) {
 
 void TQevBitBtn::DrawWideItem(const DRAWITEMSTRUCT& Item) {
   TCanvasLease lease(Canvas(), Item.hDC);
-  try {
-    Canvas()->SetFont(Font());
-    if (ThemesEnabled())
-      if (TThemeData theme(WindowHandle(), L"BUTTON"); theme) return DrawThemedItem(theme, Item);
-    DrawClassicItem(Item);
-  } catch (const EAbortPaint&) {
-  }
+  Canvas()->SetFont(Font());
+  if (ThemesEnabled())
+    if (TThemeData theme(WindowHandle(), L"BUTTON"); theme) return DrawThemedItem(theme, Item);
+  DrawClassicItem(Item);
 }
 
 TButtonState TQevBitBtn::ItemState(const DRAWITEMSTRUCT& Item) {

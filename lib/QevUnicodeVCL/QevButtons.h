@@ -21,9 +21,6 @@ class IQevGlyphButton {
   virtual ~IQevGlyphButton() = default;
 };
 
-// Abandons a paint that cannot complete; the buttons' painting swallows it.
-QEV_DECLARE_EXCEPTION(EAbortPaint, EAbort);
-
 // The glyph object of Control; EQevInternalError when it is no glyph button.
 TButtonGlyph* GlyphOfButton(TControl* Control);
 void ForceGlyphList(TControl* Control);

@@ -278,11 +278,11 @@ void TQevCustomStatusBar::SetSimpleText(const WideString& Value) {
 }
 
 void TQevCustomStatusBar::WndProc(TMessage& Message) {
-  bool wide = UnicodeApiAvailable && HandleAllocated();
-  if (wide && Message.Msg == SB_SETTEXTA && !(Message.WParam & SBT_OWNERDRAW))
-    SBSetText(Message);
-  else if (wide && Message.Msg == WM_GETTEXTLENGTH)
+  if (UnicodeApiAvailable && Message.Msg == WM_GETTEXTLENGTH)  // with a window or without
     Message.Result = static_cast<LRESULT>(SimpleText().size());
+  else if (UnicodeApiAvailable && HandleAllocated() && Message.Msg == SB_SETTEXTA &&
+           !(Message.WParam & SBT_OWNERDRAW))
+    SBSetText(Message);
   else
     TQevComCtlOf::WndProc(Message);
 }

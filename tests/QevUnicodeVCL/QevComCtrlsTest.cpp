@@ -250,6 +250,8 @@ TEST_F(QevComCtrlsTest, SimpleTextIsWide) {
   TQevStatusBar* bar = MakeBar(0);
   bar->SetSimplePanel(true);
   bar->SetSimpleText(Beetle);
+  ASSERT_FALSE(bar->HandleAllocated());
+  EXPECT_EQ(LRESULT(Beetle.size()), bar->Perform(WM_GETTEXTLENGTH, 0, 0));
   EXPECT_EQ(bar->SimpleText(), Beetle);
   EXPECT_EQ(PartTextW(bar, 0), Beetle);  // a simple bar reads back as part 0
   bar->SetSimpleText(Home);  // the same 8-bit form
