@@ -1,7 +1,8 @@
 // The settings dialog read from its description: what it opens with, the
 // keyword that reveals the web-update page, the default buttons, Apply with
 // wide texts, the rate check under another locale, the saved statistics text
-// and the figures of the masked edits. (The web update: SaverSettingsE2ETest.)
+// and the figures of the masked edits, shown and typed. (The web update:
+// SaverSettingsE2ETest.)
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -242,18 +243,22 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
     AnsiString Shown;
     const WideChar* Kept;
   } cases[] = {
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000", "8,100,000,000",
-       L"8,100,000,000"},
-      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "0,000,001,234",
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000",
+       "008,100,000,000", L"8,100,000,000"},
+      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "000,000,001,234",
        L"1,234"},
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"12,345,678,901",
+       "012,345,678,901", L"12,345,678,901"},
+      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"123,456,789,012",
+       "123,456,789,012", L"123,456,789,012"},
       {siVintraPresentDate, &TControlForm::VintraPresentDate, L"7/1/2002", "07/01/2002",
        L"07/01/2002"},
       {siWorldPresentDate, &TControlForm::WorldPresentDate, L"12/5/2001", "12/05/2001",
        L"12/05/2001"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.7", "05.70", L"5.7"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.68", "05.68", L"5.68"},
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"12,345,678,901",
-       "12,345,678,901", L"12,345,678,901"},
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"1,234,567,890,123",
+       "1,234,567,890,123", L"1,234,567,890,123"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.685", "5.685", L"5.685"},
   };
   auto value = [](TStatIndex Index, const WideString& Figure) -> double {
