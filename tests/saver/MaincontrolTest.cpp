@@ -287,6 +287,33 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
   }
 }
 
+// A count typed over the whole edit fills its places from the left: the
+// blanks left at the end are no part of it. A figure the mask cannot hold is
+// typed whole into its unmasked edit.
+TEST_F(MaincontrolTest, CountsTypedOverTheWholeEditApplyAsTheFiguresTyped) {
+  const struct {
+    const WideChar* Stored;
+    const char* Typed;
+    AnsiString Shown;
+    const WideChar* Applied;
+  } cases[] = {
+      {L"5,164,836,643", "5164836643", "516,483,664,3__", L"5,164,836,643"},
+      {L"5,164,836,643", "12345678901", "123,456,789,01_", L"12,345,678,901"},
+      {L"5,164,836,643", "123456789012", "123,456,789,012", L"123,456,789,012"},
+      {L"1,234,567,890,123", "2,000,000,000,000", "2,000,000,000,000", L"2,000,000,000,000"},
+  };
+  for (const auto& c : cases) {
+    StatValues[siVintraPresentPeople] = c.Stored;
+    TMaskEdit* edit = MakeForm()->VintraPresentPeople();
+    edit->SetFocus();
+    SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+    Type(edit, c.Typed);
+    EXPECT_EQ(c.Shown, edit->EditText()) << c.Typed;
+    Form_->Apply(Form_.get());
+    EXPECT_EQ(c.Applied, StatValues[siVintraPresentPeople]) << c.Typed;
+  }
+}
+
 // Another program's messages with bogus pointers in place of the program's
 // own records: nothing reads them, nothing is reported, the dialog closes.
 TEST_F(MaincontrolTest, ForeignMessagesWithPointersAreIgnoredAndTheDialogStillCloses) {
