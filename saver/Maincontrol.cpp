@@ -56,7 +56,8 @@ WideString TControlForm::StatText(TStatIndex Index) {
 }
 
 // A figure that its mask cannot hold would be cut: its edit shows it without
-// the mask, so that it is kept as it is unless the user changes it.
+// the mask and without a length limit, so that it is kept as it is unless the
+// user changes it, and a figure as long can be typed in its place.
 void TControlForm::SetStatText(TStatIndex Index, const WideString& Value) {
   TWinControl* edit = StatEdits.at(static_cast<size_t>(Index));
   if (auto* wide = dynamic_cast<TQevEdit*>(edit)) {
@@ -68,6 +69,7 @@ void TControlForm::SetStatText(TStatIndex Index, const WideString& Value) {
   if (mask.empty()) mask = masked.EditMask();
   const std::optional<AnsiString> shown = FigureEditText(Index, Value, TEditMask(mask));
   masked.SetEditMask(shown ? mask : AnsiString());
+  masked.SetMaxLength(shown ? static_cast<Integer>(shown->size()) : 0);
   masked.SetText(shown ? *shown : WideToAnsi(Value));
 }
 

@@ -153,7 +153,7 @@ std::optional<AnsiString> DecimalInputs(const AnsiString& Figure,
 std::optional<AnsiString> CountFigure(const TParts& Fields, AnsiChar Blank) {
   AnsiString digits;
   for (const AnsiString& field : Fields) digits += field;
-  digits = TrimLeft(digits, Blank);
+  digits = Trim(digits, Blank);
   if (digits.empty() || !IsDigits(digits)) return std::nullopt;
   return Grouped(Significant(digits));
 }

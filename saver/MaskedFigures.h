@@ -3,15 +3,17 @@
 // and the text of its edit.
 //
 // A figure goes into its edit in the mask's own shape, its digits padded with
-// zeros: "8100000000" shows as "8,100,000,000", "5.7" as "05.70", "7/1/2002"
+// zeros: "8100000000" shows as "008,100,000,000", "5.7" as "05.70", "7/1/2002"
 // as "07/01/2002". What an edit shows comes back as the same figure without
 // that padding, in the form the saver's defaults are written in:
 //   counts:   digits grouped by three with ",", no leading zero ("1,234", "0");
 //   dates:    "mm/dd/yyyy" ("07/01/2002");
 //   decimals: no leading zero before the point, no trailing zero after it and
 //             no point without a fraction ("5.7", "0.5", "12").
-// Blanks are padding too where they stand before a count's first digit or at
-// either end of a month, a day, a whole part or a fraction. A year has no
+// Blanks are padding too where they stand at either end of a count (a count
+// typed over a cleared edit fills it from the left: "516,483,664,3__" is
+// "5,164,836,643") or at either end of a month, a day, a whole part or a
+// fraction; between a count's digits they make no figure. A year has no
 // padding: one or two digits are read with a century window.
 #pragma once
 

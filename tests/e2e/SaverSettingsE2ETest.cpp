@@ -154,7 +154,7 @@ TEST_F(SaverSettingsE2ETest, DialogShowsSavesUpdatesAndKeepsWhatOkConfirms) {
   TTestHttpServer server(
       Answer("200 OK",
              "\xEF\xBB\xBFWebUpdateUrl=http://127.0.0.1:9/next.txt\r\n"
-             "WorldPresentPeople=7,000,000,000\r\n"
+             "WorldPresentPeople=12,000,000,000\r\n"
              "UpdateMsg=\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\r\n"));
   const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/webstats.txt";
   RegSetKeyValueW(HKEY_CURRENT_USER, (SettingsKey + L"Values").c_str(), L"WebUpdateUrl", REG_SZ,
@@ -221,19 +221,20 @@ TEST_F(SaverSettingsE2ETest, DialogShowsSavesUpdatesAndKeepsWhatOkConfirms) {
   Click(announcement, L"OK");
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(announcement); }));
   SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, Patience, nullptr);  // refilled by now
-  // The edits show the served figure, and it is the default now.
+  // The edits show the served figure in the mask's shape, and it is the
+  // default now.
   ShowPage(dialog, WorldPage);
   HWND people = Children(dialog, L"Edit").at(0);
-  EXPECT_EQ(L"7,000,000,000", TextOf(people));
+  EXPECT_EQ(L"012,000,000,000", TextOf(people));
   SendMessageW(people, WM_SETTEXT, 0, LPARAM(L"1,000,000,000"));
   Click(dialog, L"Restore Defaults", L"BitBtn");
-  EXPECT_TRUE(WaitFor([&] { return TextOf(people) == L"7,000,000,000"; }));
+  EXPECT_TRUE(WaitFor([&] { return TextOf(people) == L"012,000,000,000"; }));
 
   SendMessageW(MessageEdit(dialog), WM_SETTEXT, 0, LPARAM(Cyrillic.c_str()));
   Click(dialog, L"&OK");
   EXPECT_EQ(0u, settings.WaitExit().value_or(99));
   EXPECT_EQ(Cyrillic, Stored(L"Values", L"ScreenSaverMsg").value_or(L"<none>"));
-  EXPECT_EQ(L"7,000,000,000", Stored(L"Defaults", L"WorldPresentPeople").value_or(L""));
+  EXPECT_EQ(L"12,000,000,000", Stored(L"Defaults", L"WorldPresentPeople").value_or(L""));
   EXPECT_EQ(L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438",
             Stored(L"Defaults", L"UpdateMsg").value_or(L""));
   EXPECT_FALSE(Stored(L"Values", L"WorldPresentDate")) << "only what changed is written";

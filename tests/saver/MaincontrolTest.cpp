@@ -1,7 +1,8 @@
 // The settings dialog read from its description: what it opens with, the
 // keyword that reveals the web-update page, the default buttons, Apply with
 // wide texts, the rate check under another locale, the saved statistics text
-// and the figures of the masked edits. (The web update: SaverSettingsE2ETest.)
+// and the figures of the masked edits, shown and typed. (The web update:
+// SaverSettingsE2ETest.)
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -242,18 +243,22 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
     AnsiString Shown;
     const WideChar* Kept;
   } cases[] = {
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000", "8,100,000,000",
-       L"8,100,000,000"},
-      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "0,000,001,234",
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000",
+       "008,100,000,000", L"8,100,000,000"},
+      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "000,000,001,234",
        L"1,234"},
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"12,345,678,901",
+       "012,345,678,901", L"12,345,678,901"},
+      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"123,456,789,012",
+       "123,456,789,012", L"123,456,789,012"},
       {siVintraPresentDate, &TControlForm::VintraPresentDate, L"7/1/2002", "07/01/2002",
        L"07/01/2002"},
       {siWorldPresentDate, &TControlForm::WorldPresentDate, L"12/5/2001", "12/05/2001",
        L"12/05/2001"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.7", "05.70", L"5.7"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.68", "05.68", L"5.68"},
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"12,345,678,901",
-       "12,345,678,901", L"12,345,678,901"},
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"1,234,567,890,123",
+       "1,234,567,890,123", L"1,234,567,890,123"},
       {siVintraGrowthPerSecond, &TControlForm::VintraGrowthEdit, L"5.685", "5.685", L"5.685"},
   };
   auto value = [](TStatIndex Index, const WideString& Figure) -> double {
@@ -279,6 +284,33 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
     saved.LoadFromFile(SavePath);
     EXPECT_NO_THROW(ApplyWebStats(&saved)) << c.Stored;
     EXPECT_EQ(c.Kept, StatValues[c.Index]) << c.Stored;
+  }
+}
+
+// A count typed over the whole edit fills its places from the left: the
+// blanks left at the end are no part of it. A figure the mask cannot hold is
+// typed whole into its unmasked edit.
+TEST_F(MaincontrolTest, CountsTypedOverTheWholeEditApplyAsTheFiguresTyped) {
+  const struct {
+    const WideChar* Stored;
+    const char* Typed;
+    AnsiString Shown;
+    const WideChar* Applied;
+  } cases[] = {
+      {L"5,164,836,643", "5164836643", "516,483,664,3__", L"5,164,836,643"},
+      {L"5,164,836,643", "12345678901", "123,456,789,01_", L"12,345,678,901"},
+      {L"5,164,836,643", "123456789012", "123,456,789,012", L"123,456,789,012"},
+      {L"1,234,567,890,123", "2,000,000,000,000", "2,000,000,000,000", L"2,000,000,000,000"},
+  };
+  for (const auto& c : cases) {
+    StatValues[siVintraPresentPeople] = c.Stored;
+    TMaskEdit* edit = MakeForm()->VintraPresentPeople();
+    edit->SetFocus();
+    SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
+    Type(edit, c.Typed);
+    EXPECT_EQ(c.Shown, edit->EditText()) << c.Typed;
+    Form_->Apply(Form_.get());
+    EXPECT_EQ(c.Applied, StatValues[siVintraPresentPeople]) << c.Typed;
   }
 }
 
