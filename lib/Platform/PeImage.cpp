@@ -163,12 +163,15 @@ bool ResourcesInsideFile(TStream& File) {
 }
 
 bool ResourcesInsideFile(const WideString& FileName, TApiRoad Road) {
+  // The sharing of the loader's own open of a data file: a module that it
+  // loads while another program holds it open, also for writing or deleting,
+  // is checked too, and not refused for that alone.
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const HANDLE file =
       Road == TApiRoad::Wide
-          ? CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                        nullptr)
-          : CreateFileA(WideToAnsi(FileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
+          ? CreateFileW(FileName.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)
+          : CreateFileA(WideToAnsi(FileName).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                        0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const THandleOwner owner(file);
   THandleStream stream(file);
