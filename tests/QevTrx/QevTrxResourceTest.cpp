@@ -1,9 +1,12 @@
 // Translation resources: the section reader, the copy of a module's
 // resources, the refusal of modules whose resources lie outside their file,
-// the choice of the program's resource module and the language list.
+// the choice of the program's resource module, the program's own resources
+// standing in for what a damaged module lacks, and the language list.
+#include "../e2e/TranslationModule.h"
 #include "PeImage.h"
 #include "QevJCLUtils.h"
 #include "QevLXUtils.h"
+#include "QevLXWebDownloadProgress.h"
 #include "QevSysUtils.h"
 #include "QevTrxResourceUtils.h"
 #include "QevTrxUtils.h"
@@ -301,6 +304,37 @@ TEST(QevTrxUtils, AModuleAnotherProgramHoldsOpenIsCheckedAndUsed) {
     if (!holder.Loads) continue;
     EXPECT_EQ(module, FindResourceModuleFile(program, TApiRoad::Wide));
     EXPECT_TRUE(IsTranslationPrepared(module));
+  }
+}
+
+// A module whose tail a broken copy left zeroed: the forms and strings it
+// does not hold sound come from the program, whole; an intact copy holds all.
+TEST(QevTrxUtils, WhatAModuleZeroedFromAResourceOnLacksComesFromTheProgram) {
+  TTempFolder temp;
+  const WideString intact = temp.Path() + L"intact.dll", forms = temp.Path() + L"forms.dll",
+                   strings = temp.Path() + L"strings.dll";
+  for (const WideString& file : {intact, forms, strings}) Copy(TestExe(), file);
+  ASSERT_TRUE(ZeroFromResourceData(forms, MAKEINTRESOURCEW(10), L"TQEVWEBDOWNLOADPROGRESSFORM"));
+  const Integer block = ResStringId(SNoTranslationUpdates) / 16 + 1;
+  ASSERT_TRUE(ZeroFromResourceData(strings, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block)));
+  const WideString ownText = LoadResString(SNoTranslationUpdates);
+  ASSERT_NE(L"", ownText);
+
+  const struct {
+    const WideString& File;
+    bool HoldsAll;
+  } modules[] = {{intact, true}, {strings, false}, {forms, false}};
+  for (const auto& module : modules) {
+    SCOPED_TRACE(WideToAnsi(module.File));
+    SetResourceModule(LoadLibraryExW(module.File.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const TScopeExit own([] { SetResourceModule(GetModuleHandleW(nullptr)); });
+    ASSERT_NE(GetModuleHandleW(nullptr), GetCurrentResourceModule());
+    EXPECT_EQ(module.HoldsAll, HoldsAllProgramResources(GetCurrentResourceModule()));
+    EXPECT_EQ(ownText, LoadResString(SNoTranslationUpdates));
+    std::unique_ptr<TQevWebDownloadProgressForm> form;
+    ASSERT_NO_THROW(form.reset(NewForm<TQevWebDownloadProgressForm>(nullptr)));
+    EXPECT_EQ(4, form->ComponentCount());
+    EXPECT_TRUE(form->CancelBtn());
   }
 }
 
