@@ -34,21 +34,6 @@ void RaiseFormFault(TFormFault Fault, const std::string& Arg, int Line) {
 
 namespace {
 
-class TStringSource : public TFormSource {
- public:
-  explicit TStringSource(const std::string& data) : Data_(data) {}
-  std::size_t ReadSome(void* buffer, std::size_t count) override {
-    std::size_t n = std::min(count, Data_.size() - Pos_);
-    Data_.copy(static_cast<char*>(buffer), n, Pos_);
-    Pos_ += n;
-    return n;
-  }
-
- private:
-  const std::string& Data_;
-  std::size_t Pos_ = 0;
-};
-
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + name);
@@ -64,7 +49,7 @@ void WriteFile(const std::string& name, const std::string& data) {
 }
 
 std::string RootClassName(const std::string& binary) {
-  TStringSource source(binary);
+  TFormBytesSource source(binary.data(), binary.size());
   TFormValueReader reader(source);
   reader.ReadSignature();
   TFilerFlags flags;
@@ -101,7 +86,7 @@ void Compile(const std::string& dfm, const std::string& bin, const std::string& 
 
 void Decompile(const std::string& bin, const std::string& dfm) {
   std::string data = ReadFile(bin);
-  TStringSource source(data);
+  TFormBytesSource source(data.data(), data.size());
   TFormValueReader reader(source);
   WriteFile(dfm, FormBinaryToText(reader));
 }

@@ -826,8 +826,12 @@ TStreamOriginalFormat TestStreamFormat(TStream* Stream);
 
 // ------------------------------------------------------------ form resources
 
+// Whether Size bytes at Data are one whole binary form stream: the signature
+// and an object whose values all read, with nothing after it.
+bool IsWholeFormStream(const void* Data, Cardinal Size);
 // Reads the RCDATA resource ResName of HInst into Instance (nullptr: a new
-// component); false when the module has no such resource.
+// component); false when the module has no such resource. From the program's
+// resource module, a form it does not hold whole comes from the program.
 bool InternalReadComponentRes(const AnsiString& ResName, THandle HInst, TComponent*& Instance);
 // The same from the program's resource module; EResNotFound "Resource %s not found".
 TComponent* ReadComponentRes(const AnsiString& ResName, TComponent* Instance);

@@ -407,9 +407,25 @@ TComponent* FindGlobalComponent(const AnsiString& Name) {
 
 // ------------------------------------------------------------ form resources
 
+bool IsWholeFormStream(const void* Data, Cardinal Size) {
+  TFormBytesSource source(Data, Size);
+  TFormValueReader values(source);
+  try {
+    values.ReadSignature();
+    values.SkipObject();
+    return values.AtEnd();
+  } catch (const EReadError&) {
+    return false;
+  }
+}
+
 bool InternalReadComponentRes(const AnsiString& ResName, THandle HInst, TComponent*& Instance) {
   THandle module = HInst ? HInst : GetModuleHandleW(nullptr);
   const AnsiChar* rcdata = MAKEINTRESOURCEA(10);
+  // Checked whole before any of it is read into the instance: a form read
+  // half-way would be left half-built.
+  if (module == FindResourceHInstance(nullptr))
+    module = ProgramResourceModule(ResName.c_str(), rcdata, IsWholeFormStream);
   if (!FindResourceA(static_cast<HMODULE>(module), ResName.c_str(), rcdata)) return false;
   TResourceStream stream(module, ResName, rcdata);
   Instance = stream.ReadComponent(Instance);

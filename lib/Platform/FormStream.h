@@ -63,6 +63,19 @@ class TFormSource {
   virtual std::size_t ReadSome(void* Buffer, std::size_t Count) = 0;
 };
 
+// Bytes held elsewhere, for the value reader.
+class TFormBytesSource : public TFormSource {
+ public:
+  TFormBytesSource(const void* Data, std::size_t Size)
+      : Data_(static_cast<const char*>(Data)), Size_(Size) {}
+  std::size_t ReadSome(void* Buffer, std::size_t Count) override;
+
+ private:
+  const char* Data_;
+  std::size_t Size_;
+  std::size_t Pos_ = 0;
+};
+
 // A string value of any of the four string kinds.
 struct TFormString {
   bool Wide = false;
@@ -105,6 +118,9 @@ class TFormValueReader {
 
   void SkipValue();
   void SkipProperty() { ReadStr(), SkipValue(); }
+  void SkipObject();  // prefix, names, properties and children
+  // Nothing follows what was read: the source is at its end.
+  bool AtEnd();
 
  private:
   int PeekByte();

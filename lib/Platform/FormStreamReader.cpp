@@ -1,4 +1,5 @@
 // Reading values of the binary form stream.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +52,13 @@ std::u16string Utf8ToUtf16(const std::string& s) {
 }
 
 }  // namespace
+
+std::size_t TFormBytesSource::ReadSome(void* Buffer, std::size_t Count) {
+  const std::size_t n = std::min(Count, Size_ - Pos_);
+  std::memcpy(Buffer, Data_ + Pos_, n);
+  Pos_ += n;
+  return n;
+}
 
 int TFormValueReader::PeekByte() {
   if (Peeked_ < 0) {
@@ -327,4 +335,26 @@ void TFormValueReader::SkipCollection() {
     ReadListEnd();
   }
   ReadListEnd();
+}
+
+void TFormValueReader::SkipObject() {
+  TNesting nesting(Depth_);
+  if (nesting.TooDeep()) RaiseFormFault(TFormFault::InvalidImage);
+  TFilerFlags flags;
+  std::int32_t position;
+  ReadPrefix(flags, position);
+  ReadStr();
+  ReadStr();
+  while (!EndOfList()) SkipProperty();
+  ReadListEnd();
+  while (!EndOfList()) SkipObject();
+  ReadListEnd();
+}
+
+bool TFormValueReader::AtEnd() {
+  if (Peeked_ >= 0) return false;
+  unsigned char b;
+  if (Source_.ReadSome(&b, 1) == 0) return true;
+  Peeked_ = b;
+  return false;
 }

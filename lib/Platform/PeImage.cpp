@@ -1,6 +1,6 @@
 #include "PeImage.h"
 
-#include <set>
+#include <map>
 
 #include "Scoped.h"
 
@@ -34,7 +34,9 @@ Int64 FileOffsetOf(const TImageHeaders& Headers, DWORD Rva) {
 // themselves lie inside the file: the system's resource functions trust what
 // the entries claim, and a module loaded as a data file ends where its file
 // ends. Each table is walked once, so a table that refers back to itself
-// costs no more than any other.
+// costs no more than any other; an offset reached as two kinds of entry (a
+// table of two levels, or a table and a data entry) is refused, as the system
+// would read it one way on one road and another way on the other.
 class TResourceDirectoryCheck {
  public:
   TResourceDirectoryCheck(TStream& File, const TImageHeaders& Headers)
@@ -48,6 +50,15 @@ class TResourceDirectoryCheck {
 
  private:
   static constexpr int DataLevel = 2;  // language tables point to data entries
+  // The kinds of entry: a table is of its level, a data entry of this.
+  static constexpr int DataEntry = DataLevel + 1;
+
+  enum class TVisit { First, Again, AsAnotherKind };
+
+  TVisit Visit(Int64 At, int Kind) {
+    const auto [seen, first] = Visited_.emplace(At, Kind);
+    return first ? TVisit::First : seen->second == Kind ? TVisit::Again : TVisit::AsAnotherKind;
+  }
 
   bool Inside(Int64 Offset, Int64 Size) const {
     return Offset >= 0 && Size >= 0 && Offset + Size <= FileSize_;
@@ -55,7 +66,8 @@ class TResourceDirectoryCheck {
 
   bool TableInside(DWORD Offset, int Level) {
     const Int64 at = Root_ + Offset;
-    if (!Visited_.insert(at).second) return true;
+    const TVisit visit = Visit(at, Level);
+    if (visit != TVisit::First) return visit == TVisit::Again;
     IMAGE_RESOURCE_DIRECTORY table;
     if (!Inside(at, sizeof(table))) return false;
     ReadAt(File_, at, table);
@@ -88,6 +100,8 @@ class TResourceDirectoryCheck {
   bool DataInside(DWORD Offset) {
     IMAGE_RESOURCE_DATA_ENTRY data;
     const Int64 at = Root_ + Offset;
+    const TVisit visit = Visit(at, DataEntry);
+    if (visit != TVisit::First) return visit == TVisit::Again;
     if (!Inside(at, sizeof(data))) return false;
     ReadAt(File_, at, data);
     return Inside(FileOffsetOf(Headers_, data.OffsetToData), data.Size);
@@ -97,7 +111,7 @@ class TResourceDirectoryCheck {
   const TImageHeaders& Headers_;
   const Int64 FileSize_;
   Int64 Root_ = 0;
-  std::set<Int64> Visited_;
+  std::map<Int64, int> Visited_;  // offset -> the kind of entry read there
 };
 
 }  // namespace
@@ -149,12 +163,15 @@ bool ResourcesInsideFile(TStream& File) {
 }
 
 bool ResourcesInsideFile(const WideString& FileName, TApiRoad Road) {
+  // The sharing of the loader's own open of a data file: a module that it
+  // loads while another program holds it open, also for writing or deleting,
+  // is checked too, and not refused for that alone.
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const HANDLE file =
       Road == TApiRoad::Wide
-          ? CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                        nullptr)
-          : CreateFileA(WideToAnsi(FileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
+          ? CreateFileW(FileName.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)
+          : CreateFileA(WideToAnsi(FileName).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                        0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const THandleOwner owner(file);
   THandleStream stream(file);

@@ -59,13 +59,16 @@ std::unordered_map<std::string, Integer> ReadResStringIds() {
 }
 
 // The runtime's own loader is 8-bit: the text passes through the ANSI code page.
+WideString LoadAnsiString(THandle module, Cardinal id) {
+  char buffer[4097];
+  const int n = LoadStringA(static_cast<HMODULE>(module), id, buffer, sizeof(buffer));
+  return AnsiToWide(buffer, n);
+}
+
 WideString DefaultLoadResString(const TResStringRec& rec) {
   Integer id = ResStringId(rec);
   if (id == 0) return rec.Text ? rec.Text : L"";
-  char buffer[4097];
-  auto module = static_cast<HMODULE>(FindResourceHInstance(nullptr));
-  int n = LoadStringA(module, static_cast<UINT>(id), buffer, sizeof(buffer));
-  return AnsiToWide(buffer, n);
+  return LoadProgramString(static_cast<Cardinal>(id), LoadAnsiString);
 }
 
 // The program's translation module; nullptr while it has none.
@@ -101,6 +104,36 @@ THandle FindResourceHInstance(THandle module) {
 }
 
 void SetResourceHInstance(THandle resourceModule) { ResourceHInstance = resourceModule; }
+
+// ------------------------------------ reading through the translation module
+
+bool HoldsSoundResource(THandle module, const AnsiChar* name, const AnsiChar* type,
+                        TResourceCheck check) {
+  const auto handle = static_cast<HMODULE>(module);
+  HRSRC info = FindResourceA(handle, name, type);
+  HGLOBAL loaded = info ? LoadResource(handle, info) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  return data && check(data, SizeofResource(handle, info));
+}
+
+THandle ProgramResourceModule(const AnsiChar* name, const AnsiChar* type, TResourceCheck check) {
+  const THandle program = GetModuleHandleW(nullptr);
+  const THandle module = FindResourceHInstance(program);
+  if (module == program || HoldsSoundResource(module, name, type, check)) return module;
+  OutputDebugStringW(L"ProgramResourceModule: read from the program, not sound in its module\n");
+  return program;
+}
+
+bool IsSoundResourceText(const WideString& text) {
+  return !text.empty() && text.find(L'\0') == WideString::npos;
+}
+
+WideString LoadProgramString(Cardinal id, TStringLoader load) {
+  const THandle program = GetModuleHandleW(nullptr);
+  const THandle module = FindResourceHInstance(program);
+  WideString text = load(module, id);
+  return module == program || IsSoundResourceText(text) ? text : load(program, id);
+}
 
 // ------------------------------------------------------- the resource module
 

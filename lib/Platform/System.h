@@ -138,6 +138,27 @@ THandle FindResourceHInstance(THandle module);
 // The previous module is not freed: whoever set it decides.
 void SetResourceHInstance(THandle resourceModule);
 
+// What the program reads through its translation module comes from the
+// program itself where the module does not hold it sound: a module whose
+// tail a broken copy left zeroed still has a directory that lists all.
+
+// Whether a resource's bytes are sound for their kind of resource.
+using TResourceCheck = bool (*)(const void* data, Cardinal size);
+// Whether module holds resource name of type and check accepts its bytes.
+bool HoldsSoundResource(THandle module, const AnsiChar* name, const AnsiChar* type,
+                        TResourceCheck check);
+// The module to read the program's resource name of type from: its
+// translation module where that holds it sound, else the program.
+THandle ProgramResourceModule(const AnsiChar* name, const AnsiChar* type, TResourceCheck check);
+// Whether a string-table text read from a translation module stands: not
+// empty, and not cut by zeros.
+bool IsSoundResourceText(const WideString& text);
+// Reads string id of a module's string table (empty when it lacks it).
+using TStringLoader = WideString (*)(THandle module, Cardinal id);
+// String id of the program: its translation module's text where that stands,
+// else the program's own.
+WideString LoadProgramString(Cardinal id, TStringLoader load);
+
 // The registry keys through which a user or machine picks the translation
 // module of a program, searched in this order: the first that opens is used.
 struct TLocaleOverrideKey {

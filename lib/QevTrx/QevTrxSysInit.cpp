@@ -9,6 +9,10 @@
 #include "Scoped.h"
 #include "SysUtils.h"
 
+QEV_RESOURCESTRING(QevTrxSysInit, SDamagedTranslation,
+                   L"The translation resource %s is damaged.  The application will show the "
+                   L"damaged parts without a translation.");
+
 namespace {
 
 const WideChar NotPreparedMessage[] =
@@ -62,6 +66,11 @@ void InitTranslation() {
   }
   CheckLocaleSupport(GetTranslationLanguage(programFile, moduleFile));
   if (!SameTranslationGuid(programFile, moduleFile)) UseRebuiltModule(programFile, moduleFile);
+  // Said once here: every form and string that the module does not hold sound
+  // is read from the program's own resources wherever it is used.
+  const HMODULE module = GetCurrentResourceModule();
+  if (module != ProgramModule() && !HoldsAllProgramResources(module))
+    TellUser(WideFormat(LoadResString(SDamagedTranslation), {moduleFile}));
 }
 
 }  // namespace

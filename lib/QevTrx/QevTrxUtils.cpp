@@ -128,6 +128,23 @@ WideString GetResourceModuleName() {
   return moduleFile;
 }
 
+bool HoldsAllProgramResources(HMODULE Module) {
+  const HMODULE program = ProgramInstance();
+  TStringList forms;
+  GetFormResourceNames(program, &forms);
+  for (Integer i = 0; i < forms.GetCount(); ++i)
+    if (!HoldsSoundResource(Module, forms.Get(i).c_str(), MAKEINTRESOURCEA(10), IsWholeFormStream))
+      return false;
+  TStringTableList tables;
+  LoadStringTables(program, tables);
+  for (const auto& block : tables)
+    for (Integer i = 0; i < block->Count(); ++i)
+      if (!block->Get(i).empty() &&
+          !IsSoundResourceText(WideLoadString(Module, StringIdOf(block.get(), i))))
+        return false;
+  return true;
+}
+
 // ----------------------------------------------------------- TQevTrxLangs
 
 TQevTrxLangs::TQevTrxLangs() : TQevTrxLangs(SystemLocales(UnicodeApiRoad())) {}

@@ -53,6 +53,10 @@ void SetResourceModule(HMODULE Module);
 // runs untranslated, else the module the runtime's rule chooses
 // (FindResourceModuleFile); EQevInternalError when none qualifies.
 WideString GetResourceModuleName();
+// Whether Module holds sound every form and string of the program's own
+// resources; those it does not hold sound the program reads from itself
+// (ProgramResourceModule, LoadProgramString).
+bool HoldsAllProgramResources(HMODULE Module);
 
 // The languages the system supports: items "ABBREVIATION|Name", sorted, each
 // with its 16-bit language identifier as object.

@@ -514,13 +514,16 @@ void RemoveAllRtlPatches() {
   WideFmtStrRedirection.Remove();
 }
 
+WideString WideLoadString(THandle module, Cardinal id) {
+  WideChar buffer[4097];
+  const int n = Qev_LoadStringW(static_cast<HINSTANCE>(module), id, buffer, 4097);
+  return WideString(buffer, static_cast<std::size_t>(std::max(n, 0)));
+}
+
 WideString WideLoadResString(const TResStringRec& rec) {
   const Integer id = ResStringId(rec);
   if (id == 0) return rec.Text ? rec.Text : L"";
-  WideChar buffer[4097];
-  const auto module = static_cast<HINSTANCE>(FindResourceHInstance(nullptr));
-  const int n = Qev_LoadStringW(module, static_cast<UINT>(id), buffer, 4097);
-  return WideString(buffer, static_cast<std::size_t>(std::max(n, 0)));
+  return LoadProgramString(static_cast<Cardinal>(id), WideLoadString);
 }
 
 AnsiString WideToShortString(const WideString& ws, Integer maxLen) {

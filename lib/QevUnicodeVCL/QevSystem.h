@@ -108,10 +108,13 @@ void InstallRtlPatches(Integer flags);
 // replaced are left alone.
 void RemoveAllRtlPatches();
 
+// String id of module's string table, exact in every character; empty when
+// the module lacks it.
+WideString WideLoadString(THandle module, Cardinal id);
 // The text of a resource string from the string table of the program's
-// resource module (FindResourceHInstance), exact in every character; empty
-// when that module lacks the string; the built-in text for a record that the
-// program's table does not know.
+// resource module (FindResourceHInstance), exact in every character; the
+// program's own where that module gives it empty or cut (LoadProgramString);
+// the built-in text for a record that the program's table does not know.
 WideString WideLoadResString(const TResStringRec& rec);
 
 // A short string: a length byte and at most min(maxLen, 255) bytes of ws in

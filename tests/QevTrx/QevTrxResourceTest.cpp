@@ -1,8 +1,12 @@
 // Translation resources: the section reader, the copy of a module's
 // resources, the refusal of modules whose resources lie outside their file,
-// the choice of the program's resource module and the language list.
+// the choice of the program's resource module, the program's own resources
+// standing in for what a damaged module lacks, and the language list.
+#include "../e2e/TranslationModule.h"
+#include "PeImage.h"
 #include "QevJCLUtils.h"
 #include "QevLXUtils.h"
+#include "QevLXWebDownloadProgress.h"
 #include "QevSysUtils.h"
 #include "QevTrxResourceUtils.h"
 #include "QevTrxUtils.h"
@@ -46,6 +50,16 @@ WideString TestModule() { return WideExtractFilePath(TestExe()) + L"QevTrxTestMo
 
 void Copy(const WideString& From, const WideString& To) {
   ASSERT_TRUE(CopyFileW(From.c_str(), To.c_str(), FALSE));
+}
+
+// A copy of the test module prepared as a translation with this GUID.
+void MakePreparedModule(const WideString& File, const WideString& Guid) {
+  Copy(TestModule(), File);
+  HANDLE update = BeginResourceUpdate(File, false);
+  ASSERT_TRUE(update);
+  SaveRcText(update, QevDrcName, L"17=Unit_Seventeen\r\n");
+  SaveRcText(update, QevTrxGuidName, Guid);
+  ASSERT_TRUE(EndResourceUpdate(update, false));
 }
 
 TQevStrings* BlockWith(TStringTableList& Tables, Integer Id) {
@@ -217,12 +231,7 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
   TTempFolder temp;
   const WideString good = temp.Path() + L"good.dll", damaged = temp.Path() + L"damaged.dll";
   const WideString guid = L"{01234567-89AB-4CDE-8F01-23456789ABCD}";
-  Copy(TestModule(), good);
-  HANDLE update = BeginResourceUpdate(good, false);
-  ASSERT_TRUE(update);
-  SaveRcText(update, QevDrcName, L"17=Unit_Seventeen\r\n");
-  SaveRcText(update, QevTrxGuidName, guid);
-  ASSERT_TRUE(EndResourceUpdate(update, false));
+  MakePreparedModule(good, guid);
   TQevMemoryStream file;
   file.LoadFromFile(good);
   const std::string image(static_cast<const char*>(file.Memory()), file.Size());
@@ -266,6 +275,66 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
           L"The resource data of " + damaged + L" lie outside the file.");
     else
       EXPECT_EQ(guid, GetTranslationGuid(damaged));
+  }
+}
+
+// Another program may hold a module open while this one starts: it is checked
+// with the sharing of the loader, so what the loader takes is used.
+TEST(QevTrxUtils, AModuleAnotherProgramHoldsOpenIsCheckedAndUsed) {
+  TTempFolder temp;
+  const WideString program = temp.Path() + L"Prog.exe", module = temp.Path() + L"Prog.ENU";
+  MakePreparedModule(module, L"{01234567-89AB-4CDE-8F01-23456789ABCD}");
+  const struct {
+    const char* Name;
+    DWORD Access, Share;
+    bool Loads;
+  } holders[] = {
+      {"a program about to move it", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+       true},
+      // Windows' loader shares writing with a module it loads as a data file;
+      // Wine's does not.
+      {"an editor", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, false},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.Name);
+    const THandleOwner held(CreateFileW(module.c_str(), holder.Access, holder.Share, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, held.get());
+    EXPECT_TRUE(ResourcesInsideFile(module, TApiRoad::Wide));
+    if (!holder.Loads) continue;
+    EXPECT_EQ(module, FindResourceModuleFile(program, TApiRoad::Wide));
+    EXPECT_TRUE(IsTranslationPrepared(module));
+  }
+}
+
+// A module whose tail a broken copy left zeroed: the forms and strings it
+// does not hold sound come from the program, whole; an intact copy holds all.
+TEST(QevTrxUtils, WhatAModuleZeroedFromAResourceOnLacksComesFromTheProgram) {
+  TTempFolder temp;
+  const WideString intact = temp.Path() + L"intact.dll", forms = temp.Path() + L"forms.dll",
+                   strings = temp.Path() + L"strings.dll";
+  for (const WideString& file : {intact, forms, strings}) Copy(TestExe(), file);
+  ASSERT_TRUE(ZeroFromResourceData(forms, MAKEINTRESOURCEW(10), L"TQEVWEBDOWNLOADPROGRESSFORM"));
+  const Integer block = ResStringId(SNoTranslationUpdates) / 16 + 1;
+  ASSERT_TRUE(ZeroFromResourceData(strings, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block)));
+  const WideString ownText = LoadResString(SNoTranslationUpdates);
+  ASSERT_NE(L"", ownText);
+
+  const struct {
+    const WideString& File;
+    bool HoldsAll;
+  } modules[] = {{intact, true}, {strings, false}, {forms, false}};
+  for (const auto& module : modules) {
+    SCOPED_TRACE(WideToAnsi(module.File));
+    SetResourceModule(LoadLibraryExW(module.File.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const TScopeExit own([] { SetResourceModule(GetModuleHandleW(nullptr)); });
+    ASSERT_NE(GetModuleHandleW(nullptr), GetCurrentResourceModule());
+    EXPECT_EQ(module.HoldsAll, HoldsAllProgramResources(GetCurrentResourceModule()));
+    EXPECT_EQ(ownText, LoadResString(SNoTranslationUpdates));
+    std::unique_ptr<TQevWebDownloadProgressForm> form;
+    ASSERT_NO_THROW(form.reset(NewForm<TQevWebDownloadProgressForm>(nullptr)));
+    EXPECT_EQ(4, form->ComponentCount());
+    EXPECT_TRUE(form->CancelBtn());
   }
 }
 

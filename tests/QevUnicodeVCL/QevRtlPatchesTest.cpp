@@ -109,7 +109,7 @@ TEST(RtlPatches, ResourceModule) {
   SetResourceHInstance(other);  // a translation module without the string
   EXPECT_EQ(other, FindResourceHInstance(program));
   EXPECT_EQ(other, FindResourceHInstance(other));
-  EXPECT_EQ(L"", WideLoadResString(SNonAnsiText));
+  EXPECT_EQ(L"\x0436\x4E2D text", WideLoadResString(SNonAnsiText)) << "the program's own";
   SetResourceHInstance(nullptr);
   EXPECT_EQ(program, FindResourceHInstance(program));
   EXPECT_EQ(L"\x0436\x4E2D text", WideLoadResString(SNonAnsiText));

@@ -2,8 +2,9 @@
 // picks through the test prefix's locale-override key: a module made from the
 // program itself translates its texts; one of another build is rebuilt with
 // its translations; one without a build GUID is reported once and the program
-// runs untranslated, as it does beside one cut short. Every module is made by
-// the test from a copy of the program in a temp folder.
+// runs untranslated, as it does beside one cut short; one whose tail is zeros
+// is reported once and its damaged parts come from the program. Every module
+// is made by the test from a copy of the program in a temp folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,21 @@ void PressEnter() {
   }
   keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, keys, sizeof(INPUT));
+}
+
+// The message box that starts the program says Text: it is answered, and gone.
+void AnswerTheMessage(const TProgramUnderTest& Program, const std::wstring& Text) {
+  HWND box = WaitTopLevel(Program, L"#32770");
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(ChildWithText(box, Text));
+  ASSERT_TRUE(ActivateForInput(box));
+  PressEnter();
+  ASSERT_TRUE(WaitFor([box] { return !IsWindow(box); }));
+}
+
+std::wstring DamagedMessage(const std::wstring& Module) {
+  return L"The translation resource " + Module +
+         L" is damaged.  The application will show the damaged parts without a translation.";
 }
 
 // Kept as a PNG once the program has painted it.
@@ -129,6 +145,30 @@ TEST(TranslationE2ETest, SetupRunsOnItsModuleAndWarnsOnceOfAnUnpreparedOne) {
   EXPECT_EQ(0u, program.WaitExit().value_or(99));
 }
 
+// A module whose forms an interrupted copy left zeroed, from the wizard's form
+// on: the setup says once that it is damaged and shows its own wizard, with
+// the module's strings, which stand before the zeros.
+TEST(TranslationE2ETest, SetupShowsItsOwnWizardBesideAModuleWhoseTailIsZeros) {
+  const TSetupFolder at;
+  ASSERT_TRUE(at.Copied);
+  TTranslationModule translated(at.Setup, at.Module);
+  ASSERT_TRUE(translated.SetString(L"QevScrSetupFrm_SInstallBtn", InstallRu));
+  ASSERT_TRUE(translated.Write());
+  ASSERT_TRUE(ZeroFromResourceData(at.Module, MAKEINTRESOURCEW(10), L"TQEVSCRSETUPFORM"));
+
+  TProgramUnderTest program(L"\"" + at.Setup + L"\"");
+  ASSERT_NO_FATAL_FAILURE(AnswerTheMessage(program, DamagedMessage(at.Module)));
+  HWND wizard = WaitTopLevel(program, WizardCaption);
+  ASSERT_TRUE(wizard);
+  EXPECT_TRUE(ChildWithText(wizard, InstallRu));
+  HWND cancel = ChildWithText(wizard, L"Cancel");
+  EXPECT_TRUE(cancel) << "the form's own caption";
+  Keep(wizard, L"WizardBesideAZeroedModule");
+  EXPECT_EQ(std::vector<HWND>{wizard}, program.Windows()) << "a second message";
+  Click(cancel);
+  EXPECT_EQ(0u, program.WaitExit().value_or(99));
+}
+
 // A module made for another build of the setup is rebuilt at start behind a
 // busy window and keeps its translations. A rebuild that fails is reported
 // and leaves the module as it was.
@@ -189,9 +229,19 @@ TEST(TranslationE2ETest, SetupRebuildsAModuleOfAnotherBuildOrLeavesItWhole) {
 
 const wchar_t* const SaverKey = L"Software\\Qev\\VINTRAFilmScreenSaver";
 
-void SetOption(const wchar_t* Name, const wchar_t* Value) {
-  RegSetKeyValueW(HKEY_CURRENT_USER, (std::wstring(SaverKey) + L"\\Options").c_str(), Name, REG_SZ,
-                  Value, static_cast<DWORD>((wcslen(Value) + 1) * sizeof(wchar_t)));
+void SetStored(const wchar_t* Subkey, const wchar_t* Name, const wchar_t* Value) {
+  RegSetKeyValueW(HKEY_CURRENT_USER, (std::wstring(SaverKey) + L"\\" + Subkey).c_str(), Name,
+                  REG_SZ, Value, static_cast<DWORD>((wcslen(Value) + 1) * sizeof(wchar_t)));
+}
+
+void SetOption(const wchar_t* Name, const wchar_t* Value) { SetStored(L"Options", Name, Value); }
+
+std::wstring Stored(const wchar_t* Subkey, const wchar_t* Name) {
+  wchar_t value[256] = {};
+  DWORD size = sizeof(value);
+  RegGetValueW(HKEY_CURRENT_USER, (std::wstring(SaverKey) + L"\\" + Subkey).c_str(), Name,
+               RRF_RT_REG_SZ, nullptr, value, &size);
+  return value;
 }
 
 // The widths of the label lines (teal text on rows without the aqua of the
@@ -230,10 +280,10 @@ std::vector<int> LabelWidths(const TScreenShot& Shot) {
   return widths;
 }
 
-// Runs the saver until its labels and counters show; its screen.
-TScreenShot SaverScreen(const std::wstring& Saver, const wchar_t* Name) {
-  TProgramUnderTest saver(L"\"" + Saver + L"\" /s");
-  HWND wnd = saver.WaitWindow();
+// The running saver's screen once its labels and counters show; then a key
+// ends it.
+TScreenShot ScreenUntilKey(const TProgramUnderTest& Saver, const wchar_t* Name) {
+  HWND wnd = Saver.WaitWindow();
   EXPECT_TRUE(wnd);
   TScreenShot shot;
   EXPECT_TRUE(WaitFor([&] {
@@ -241,10 +291,15 @@ TScreenShot SaverScreen(const std::wstring& Saver, const wchar_t* Name) {
     return LabelWidths(shot).size() >= 2;
   }));
   shot.Keep(Name);
-  EXPECT_EQ(std::vector<HWND>{wnd}, saver.Windows()) << "a message was shown";
+  EXPECT_EQ(std::vector<HWND>{wnd}, Saver.Windows()) << "a message was shown";
   PostMessageW(wnd, WM_KEYDOWN, VK_SPACE, 1);
-  EXPECT_EQ(0u, saver.WaitExit().value_or(99));
+  EXPECT_EQ(0u, Saver.WaitExit().value_or(99));
   return shot;
+}
+
+// Runs the saver until its labels and counters show; its screen.
+TScreenShot SaverScreen(const std::wstring& Saver, const wchar_t* Name) {
+  return ScreenUntilKey(TProgramUnderTest(L"\"" + Saver + L"\" /s"), Name);
 }
 
 // A module cut after its resource directory is not prepared: the settings
@@ -270,6 +325,38 @@ TEST(TranslationE2ETest, SaverSettingsRunUntranslatedBesideACutModule) {
   EXPECT_EQ(std::vector<HWND>{dialog}, settings.Windows()) << "a second message";
   Click(ChildWithText(dialog, L"Cancel"));
   EXPECT_EQ(0u, settings.WaitExit().value_or(99));
+}
+
+// The user's locale picks a module whose tail an interrupted copy left
+// zeroed, from the settings dialog's form on: each start says once that it is
+// damaged, and the settings and the saver's screen come from the program's
+// own forms; what the user stored stays.
+TEST(TranslationE2ETest, SaverRunsOnItsOwnFormsBesideAModuleWhoseTailIsZeros) {
+  TKeptSaverSettings kept;
+  SetOption(L"AnimateDisplay", L"0");
+  SetOption(L"DisplayImages", L"0");
+  SetOption(L"AutoWebUpdate", L"0");
+  SetStored(L"Values", L"ScreenSaverMsg", L"Stored by the user");
+  TTempFolder folder;
+  const std::wstring saver = folder.Path() + L"vintraflm.scr",
+                     module = folder.Path() + L"vintraflm.ENU";
+  ASSERT_TRUE(CopyFileW(HostPath(QEV_SAVER_PATH).c_str(), saver.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(saver.c_str(), module.c_str(), FALSE));
+  ASSERT_TRUE(ZeroFromResourceData(module, MAKEINTRESOURCEW(10), L"TCONTROLFORM"));
+
+  {
+    TProgramUnderTest settings(L"\"" + saver + L"\" /c");
+    ASSERT_NO_FATAL_FAILURE(AnswerTheMessage(settings, DamagedMessage(module)));
+    HWND dialog = WaitTopLevel(settings, L"VINTRA Film Screen Saver Properties");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(std::vector<HWND>{dialog}, settings.Windows()) << "a second message";
+    Click(ChildWithText(dialog, L"Cancel"));
+    EXPECT_EQ(0u, settings.WaitExit().value_or(99));
+  }
+  TProgramUnderTest running(L"\"" + saver + L"\" /s");
+  ASSERT_NO_FATAL_FAILURE(AnswerTheMessage(running, DamagedMessage(module)));
+  EXPECT_EQ(2u, LabelWidths(ScreenUntilKey(running, L"SaverBesideAZeroedModule")).size());
+  EXPECT_EQ(L"Stored by the user", Stored(L"Values", L"ScreenSaverMsg"));
 }
 
 // Without a module nothing is shown and the labels keep their own texts; with

@@ -1,8 +1,8 @@
 // Translation modules made by a test from a copy of a program: resource
 // strings (known by unit and name through the program's "QEV.DRC" map),
 // 8-bit string values of its form resources and raw-data texts replaced, or
-// cut short; and the runtime's locale override that makes a program pick its
-// module.
+// cut short, or zeroed from a resource on; and the runtime's locale override
+// that makes a program pick its module.
 #pragma once
 
 #include <algorithm>
@@ -90,6 +90,24 @@ class TTranslationModule {
   std::map<std::wstring, std::wstring> Texts_;
 };
 
+// The offset in its file of a pointer into a module loaded as a data file,
+// which is its file mapped as it stands.
+inline size_t FileOffsetIn(HMODULE Module, const void* At) {
+  auto base = reinterpret_cast<const char*>(reinterpret_cast<ULONG_PTR>(Module) & ~3);
+  return static_cast<const char*>(At) - base;
+}
+
+// A module file opened for writing at Offset; empty when it does not open.
+inline THandleOwner ModuleFileAt(const std::wstring& File, size_t Offset) {
+  HANDLE opened = CreateFileW(File.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return THandleOwner(nullptr);
+  THandleOwner file(opened);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(Offset);
+  return THandleOwner(SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ? file.release()
+                                                                            : nullptr);
+}
+
 // Cuts a module file right after its resource directory, as an interrupted
 // copy or a full disk leaves it: it still loads, its directory lists every
 // resource, and their data lie past its end.
@@ -98,21 +116,34 @@ inline bool CutAfterResourceDirectory(const std::wstring& File) {
   {
     TModuleOwner module(LoadLibraryExW(File.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module) return false;
-    // A module loaded as a data file is its file, mapped as it stands.
-    auto base = reinterpret_cast<const char*>(reinterpret_cast<ULONG_PTR>(module.get()) & ~3);
     TResDataList resources;
     EnumerateResources(module.get(), resources);
-    for (const auto& res : resources) {
-      const size_t at = static_cast<const char*>(res->Data) - base;
-      if (res->Data) end = std::min(end, at);
-    }
+    for (const auto& res : resources)
+      if (res->Data) end = std::min(end, FileOffsetIn(module.get(), res->Data));
   }
-  HANDLE opened = CreateFileW(File.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (opened == INVALID_HANDLE_VALUE || end == SIZE_MAX) return false;
-  THandleOwner file(opened);
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(end);
-  return SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+  if (end == SIZE_MAX) return false;
+  THandleOwner file = ModuleFileAt(File, end);
+  return file && SetEndOfFile(file.get());
+}
+
+// Zeroes a module file from the data of its resource Name of Type to its
+// end, as an interrupted copy that set the file's size first leaves it: its
+// directory, map and GUID before that stand, and it loads.
+inline bool ZeroFromResourceData(const std::wstring& File, LPCWSTR Type, LPCWSTR Name) {
+  size_t from = 0;
+  {
+    TModuleOwner module(LoadLibraryExW(File.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    HRSRC info = module ? FindResourceW(module.get(), Name, Type) : nullptr;
+    if (!info) return false;
+    from = FileOffsetIn(module.get(), LockResource(LoadResource(module.get(), info)));
+  }
+  THandleOwner file = ModuleFileAt(File, from);
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size)) return false;
+  const std::string zeros(static_cast<size_t>(size.QuadPart) - from, '\0');
+  DWORD written = 0;
+  return WriteFile(file.get(), zeros.data(), static_cast<DWORD>(zeros.size()), &written, nullptr) &&
+         written == zeros.size();
 }
 
 // For its life, the program file picks the module with this extension through
