@@ -1,0 +1,47 @@
+// The thread's WH_GETMESSAGE hook.
+#include "MessageHooks.h"
+
+#include <utility>
+
+#include "Classes.h"
+#include "OwnMessages.h"
+#include "SysUtils.h"
+
+TTakenMessageFilter TakenMessageFilter;
+
+namespace {
+
+HHOOK TakenHook = nullptr;
+
+LRESULT CALLBACK MessageTaken(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code >= 0 && WParam == PM_REMOVE) {
+    auto& msg = *reinterpret_cast<MSG*>(LParam);
+    try {
+      if (IsForeignPost(msg) || (TakenMessageFilter && TakenMessageFilter(msg)))
+        msg.message = WM_NULL;
+    } catch (...) {
+      HandleCurrentException(nullptr);
+    }
+  }
+  return CallNextHookEx(TakenHook, Code, WParam, LParam);
+}
+
+HHOOK Install(int Kind, HOOKPROC Proc) {
+  HHOOK hook = SetWindowsHookExW(Kind, Proc, nullptr, GetCurrentThreadId());
+  if (!hook) RaiseLastOSError();
+  return hook;
+}
+
+}  // namespace
+
+void InstallMessageHooks() {
+  TakenHook = Install(WH_GETMESSAGE, &MessageTaken);
+}
+
+// Some hosts (the web server's worker, the component host) tear the thread's
+// hooks down before the program's end.
+void RemoveMessageHooks() {
+  for (HHOOK* hook : {&TakenHook})
+    if (*hook && !UnhookWindowsHookEx(std::exchange(*hook, nullptr)))
+      OutputDebugStringW(L"a message hook was gone before its removal\n");
+}
