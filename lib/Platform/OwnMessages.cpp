@@ -1,5 +1,5 @@
 // The messages whose pointers are trusted only from the program itself, the
-// records of those it sends and posts.
+// records of those it sends and posts, and the note of who sent a message.
 #include "OwnMessages.h"
 
 #include <commctrl.h>
@@ -76,6 +76,23 @@ bool TakeOwn(const TOwnMessage& Message) {
   return TakePosted(Message);
 }
 
+// The send that the thread's hook saw last: the next one to reach a window
+// procedure, unless the procedure is the system's.
+struct TNotedSend {
+  TOwnMessage Message;
+  bool FromOtherThread = false;
+};
+thread_local TNotedSend LastSend;
+
+// While the thread serves another thread's send, InSendMessageEx says so for
+// every send the thread makes meanwhile too (a control's notification
+// among them); the hook's note tells the other thread's own send apart.
+bool SentFromOtherThread(const TOwnMessage& Message) {
+  constexpr DWORD otherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
+  return (InSendMessageEx(nullptr) & otherThread) && LastSend.FromOtherThread &&
+         LastSend.Message == Message;
+}
+
 bool Dropped(const wchar_t* Trace) {
   OutputDebugStringW(Trace);
   return true;
@@ -101,10 +118,16 @@ void ForgetOwnPosts(HWND Wnd) {
   std::erase_if(Posted, [Wnd](const TOwnMessage& m) { return m.Wnd == Wnd; });
 }
 
+void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread) {
+  LastSend = {{Wnd, Msg, WParam, LParam}, !FromThisThread};
+}
+
 bool IsForeignMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   const TListedMessage* listed = FindListed(Msg);
   if (!listed) return false;
   const TOwnMessage message{Wnd, Msg, WParam, LParam};
+  if (SentFromOtherThread(message))
+    return Dropped(L"a message with a pointer sent from another thread was dropped\n");
   if (listed->Delivery == ThreadSend || TakeOwn(message)) return false;
   return Dropped(L"a message of the program's own from elsewhere was dropped\n");
 }

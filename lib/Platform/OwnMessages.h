@@ -7,7 +7,7 @@
 // - the system's messages of the list (WM_NOTIFY, ...) are taken only when
 //   sent on the window's own thread; a post of one is dropped by the
 //   thread's message hook, in every loop.
-// Messages delivered
+// A send from another thread or process is never taken. Messages delivered
 // with Perform never pass a window procedure (reflected CN_ messages among
 // them) and need no record; standard messages whose pointers the system
 // copies between processes (WM_SETTEXT, WM_GETTEXT, WM_GETMINMAXINFO,
@@ -26,6 +26,10 @@ BOOL PostOwnMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 // The window is gone: its own posts still queued die with it.
 void ForgetOwnPosts(HWND Wnd);
+
+// From the thread's WH_CALLWNDPROC hook: a send is about to reach its window
+// procedure, from this thread or another one.
+void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread);
 
 // A listed message that the program did not send or post itself: the window
 // procedure drops it.
