@@ -1,6 +1,8 @@
 // The common dialog base, its hook, and the open and save dialogs.
 #include "Dialogs.h"
 
+#include "OwnMessages.h"
+
 bool ForceCurrentDirectory = false;
 bool NewStyleControls = true;
 namespace {
@@ -90,6 +92,7 @@ bool TCommonDialog::TaskModalDialog(const std::function<BOOL()>& Run) {
 }
 
 UINT_PTR CALLBACK TCommonDialog::DialogHook(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (IsForeignMessage(Wnd, Msg, WParam, LParam)) return 0;
   TCommonDialog* dialog;
   if (Msg == WM_INITDIALOG) {
     const auto* record = reinterpret_cast<const OPENFILENAMEA*>(LParam);

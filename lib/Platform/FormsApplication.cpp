@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "MessageHooks.h"
 #include "OwnMessages.h"
 #include "StdActns.h"
 
@@ -172,9 +173,6 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     Terminated_ = true;
     return true;
   }
-  // A child window only ever sends its notifications; the system passes a
-  // posted one's lParam from any process as it stands.
-  if (Msg.message == WM_NOTIFY) return true;
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
   if (HintActive_ && ((Msg.message >= WM_KEYFIRST && Msg.message <= WM_KEYLAST) ||
@@ -511,9 +509,11 @@ void Initialization_Forms() {
   ApplicationActionUpdateMessage = [](TBasicAction* Action) {
     return SendActionMessage(CM_ACTIONUPDATE, Action);
   };
+  InstallMessageHooks();
 }
 
 void Finalization_Forms() {
+  RemoveMessageHooks();
   ApplicationActionExecuteMessage = nullptr;
   ApplicationActionUpdateMessage = nullptr;
   ApplicationHandleException = TExceptionHandler();

@@ -1,6 +1,8 @@
-// The list of the program's own messages and the records of those it sends
-// and posts.
+// The messages whose pointers are trusted only from the program itself, the
+// records of those it sends and posts, and the note of who sent a message.
 #include "OwnMessages.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <iterator>
@@ -12,15 +14,37 @@
 
 namespace {
 
-// A message added to the framework with a pointer in a parameter, or one
-// that frees its receiver, takes an entry here.
-constexpr UINT OwnMessages[] = {
-    CM_HINTSHOW, CM_ACTIONEXECUTE, CM_ACTIONUPDATE, CM_CONTROLLISTCHANGE, CM_RELEASE,
-    CM_DOCKCLIENT, CM_DOCKNOTIFICATION, CN_DRAWITEM, CN_NOTIFY,
+// How the program itself delivers a message of the list.
+enum class TDelivery {
+  Recorded,    // SendOwnMessage or PostOwnMessage
+  ThreadSend,  // sent on the window's own thread, by the program or the system's dialogs and
+               // controls; never posted
 };
 
-bool IsOwnMessage(UINT Msg) {
-  return std::find(std::begin(OwnMessages), std::end(OwnMessages), Msg) != std::end(OwnMessages);
+struct TListedMessage {
+  UINT Msg;
+  TDelivery Delivery;
+};
+
+// A message added to the framework with a pointer in a parameter, or one
+// that frees its receiver, takes a recorded entry. A message of the system
+// or of a common control that one of our window procedures (a file dialog's
+// hook among them) reads as a pointer takes a thread-send entry.
+using enum TDelivery;
+constexpr TListedMessage Listed[] = {
+    {CM_HINTSHOW, Recorded},         {CM_ACTIONEXECUTE, Recorded},
+    {CM_ACTIONUPDATE, Recorded},     {CM_CONTROLLISTCHANGE, Recorded},
+    {CM_RELEASE, Recorded},          {CM_DOCKCLIENT, Recorded},
+    {CM_DOCKNOTIFICATION, Recorded}, {CN_DRAWITEM, Recorded},
+    {CN_NOTIFY, Recorded},           {WM_NOTIFY, ThreadSend},
+    {WM_INITDIALOG, ThreadSend},     {TCM_INSERTITEMA, ThreadSend},
+    {TCM_SETITEMA, ThreadSend},      {SB_SETPARTS, ThreadSend},
+};
+
+const TListedMessage* FindListed(UINT Msg) {
+  auto it = std::find_if(std::begin(Listed), std::end(Listed),
+                         [Msg](const TListedMessage& m) { return m.Msg == Msg; });
+  return it == std::end(Listed) ? nullptr : it;
 }
 
 struct TOwnMessage {
@@ -44,6 +68,36 @@ bool TakePosted(const TOwnMessage& Message) {
   return true;
 }
 
+bool TakeOwn(const TOwnMessage& Message) {
+  if (Sending == Message) {
+    Sending = TOwnMessage();  // taken once: a copy arriving later is somebody else's
+    return true;
+  }
+  return TakePosted(Message);
+}
+
+// The send that the thread's hook saw last: the next one to reach a window
+// procedure, unless the procedure is the system's.
+struct TNotedSend {
+  TOwnMessage Message;
+  bool FromOtherThread = false;
+};
+thread_local TNotedSend LastSend;
+
+// While the thread serves another thread's send, InSendMessageEx says so for
+// every send the thread makes meanwhile too (a control's notification
+// among them); the hook's note tells the other thread's own send apart.
+bool SentFromOtherThread(const TOwnMessage& Message) {
+  constexpr DWORD otherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
+  return (InSendMessageEx(nullptr) & otherThread) && LastSend.FromOtherThread &&
+         LastSend.Message == Message;
+}
+
+bool Dropped(const wchar_t* Trace) {
+  OutputDebugStringW(Trace);
+  return true;
+}
+
 }  // namespace
 
 LRESULT SendOwnMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -64,14 +118,28 @@ void ForgetOwnPosts(HWND Wnd) {
   std::erase_if(Posted, [Wnd](const TOwnMessage& m) { return m.Wnd == Wnd; });
 }
 
+void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread) {
+  LastSend = {{Wnd, Msg, WParam, LParam}, !FromThisThread};
+}
+
 bool IsForeignMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (!IsOwnMessage(Msg)) return false;
+  const TListedMessage* listed = FindListed(Msg);
+  if (!listed) return false;
   const TOwnMessage message{Wnd, Msg, WParam, LParam};
-  if (Sending == message) {
-    Sending = TOwnMessage();  // taken once: a copy arriving later is somebody else's
-    return false;
-  }
-  if (TakePosted(message)) return false;
-  OutputDebugStringW(L"a message of the program's own from elsewhere was dropped\n");
-  return true;
+  if (SentFromOtherThread(message))
+    return Dropped(L"a message with a pointer sent from another thread was dropped\n");
+  if (listed->Delivery == ThreadSend || TakeOwn(message)) return false;
+  return Dropped(L"a message of the program's own from elsewhere was dropped\n");
+}
+
+// The framework's own posts are matched with their records where they are
+// delivered, in the window procedure. The system's messages of the list are
+// read by the system's windows on the thread too (a file dialog's), so
+// they go before any window sees them; from WM_USER on a number means
+// something else to each class of window, and only ours are spoken for.
+bool IsForeignPost(const MSG& Msg) {
+  const TListedMessage* listed = FindListed(Msg.message);
+  if (!listed || listed->Delivery != ThreadSend) return false;
+  if (Msg.message >= WM_USER && !FindControl(Msg.hwnd)) return false;
+  return Dropped(L"a posted message with a pointer was dropped\n");
 }

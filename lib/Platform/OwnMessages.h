@@ -1,10 +1,18 @@
-// Messages that carry a pointer into this program in wParam or lParam, or
-// free an object (CM_RELEASE). Any program may send or post any message to
-// our windows: one of these that comes through a window procedure is taken
-// only when the program itself sent it through SendOwnMessage or posted it
-// through PostOwnMessage. Messages delivered with Perform never pass a window
-// procedure (reflected CN_ messages among them) and need no record; standard
-// messages whose pointers the system copies between processes are not listed.
+// Messages whose wParam or lParam our window procedures read as a pointer
+// into this program, and that the system does not copy between processes,
+// or that free an object (CM_RELEASE). Any program may send or post any
+// message to our windows:
+// - the framework's own messages are taken only when the program itself sent
+//   them through SendOwnMessage or posted them through PostOwnMessage;
+// - the system's messages of the list (WM_NOTIFY, ...) are taken only when
+//   sent on the window's own thread; a post of one is dropped by the
+//   thread's message hook, in every loop.
+// A send from another thread or process is never taken. Messages delivered
+// with Perform never pass a window procedure (reflected CN_ messages among
+// them) and need no record; standard messages whose pointers the system
+// copies between processes (WM_SETTEXT, WM_GETTEXT, WM_GETMINMAXINFO,
+// WM_DRAWITEM, WM_MEASUREITEM, WM_HELP), and whose posts it refuses, are not
+// listed.
 #pragma once
 
 #include "WinApi.h"
@@ -19,6 +27,14 @@ BOOL PostOwnMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 // The window is gone: its own posts still queued die with it.
 void ForgetOwnPosts(HWND Wnd);
 
+// From the thread's WH_CALLWNDPROC hook: a send is about to reach its window
+// procedure, from this thread or another one.
+void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread);
+
 // A listed message that the program did not send or post itself: the window
 // procedure drops it.
 bool IsForeignMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+
+// A listed post that the program never makes: the thread's message hook
+// drops it.
+bool IsForeignPost(const MSG& Msg);

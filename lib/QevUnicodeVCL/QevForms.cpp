@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Menus.h"
+#include "MessageHooks.h"
 #include "QevActnList.h"
 #include "QevClasses.h"
 #include "QevMenus.h"
@@ -27,9 +28,6 @@ QEV_DEFINE_CLASS(TQevApplication)
 TQevApplication* QevApplication = nullptr;
 
 namespace {
-
-constexpr const WideChar* QevUnitSource = L"lib\\QevUnicodeVCL\\QevForms";  // named by assertions
-HHOOK MessageHook = nullptr;
 
 bool ApplicationWindowExists() { return Application && Application->Handle(); }
 
@@ -280,38 +278,15 @@ bool TQevApplication::ProcessWideChar(MSG& Msg) {
   return true;
 }
 
-// ---------------------------------------------------------- the message hook
-
-namespace {
-
-LRESULT CALLBACK GetMessageHook(int Code, WPARAM WParam, LPARAM LParam) {
-  if (Code >= 0 && WParam == PM_REMOVE && QevApplication) {
-    auto* msg = reinterpret_cast<MSG*>(LParam);
-    try {
-      if (QevApplication->ProcessWideChar(*msg)) msg->message = WM_NULL;
-    } catch (...) {
-      HandleCurrentException(QevApplication);
-    }
+// The platform's message hook hands over each message a loop takes.
+bool TQevApplication::TakeMessage(MSG& Msg) {
+  try {
+    return ProcessWideChar(Msg);
+  } catch (...) {
+    HandleCurrentException(this);
+    return false;
   }
-  return CallNextHookEx(MessageHook, Code, WParam, LParam);
 }
-
-void InstallGetMessageHook() {
-  QEV_ASSERT(UnicodeApiAvailable, L"Assertion failure");
-  MessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
-  if (!MessageHook) RaiseLastOSError();
-}
-
-// The web server's worker and the component host may have torn the thread's
-// hooks down already.
-bool IsServiceHostProcess() {
-  const WideString name = QevWideUpperCase(WideExtractFileName(WideParamStr(0)));
-  return name.rfind(L"W3WP.", 0) == 0 || name.rfind(L"DLLHOST.", 0) == 0;
-}
-
-}  // namespace
-
-HHOOK GetMessageHookHandle() { return MessageHook; }
 
 // ------------------------------------------------------------------ hot keys
 
@@ -374,16 +349,12 @@ void InitUnicodeEnvironment() {
 
 void Initialization_QevForms() {
   QevApplication = new TQevApplication(nullptr);
-  if (UnicodeApiAvailable) InstallGetMessageHook();
+  if (UnicodeApiAvailable)
+    TakenMessageFilter = TTakenMessageFilter::Bind<&TQevApplication::TakeMessage>(QevApplication);
 }
 
 void Finalization_QevForms() {
-  if (MessageHook) {
-    BOOL unhooked = UnhookWindowsHookEx(MessageHook);
-    DWORD error = GetLastError();  // before the process check's own calls
-    MessageHook = nullptr;
-    if (!unhooked && !IsServiceHostProcess()) RaiseLastOSError(error);
-  }
+  TakenMessageFilter = nullptr;
   delete QevApplication;
   QevApplication = nullptr;
 }

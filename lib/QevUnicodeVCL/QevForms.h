@@ -74,6 +74,8 @@ class TQevApplication : public TComponent {
   // The message hook's work on one message retrieved for removal; true when
   // it was dispatched (or swallowed) here, so the message loop must skip it.
   bool ProcessWideChar(MSG& Msg);
+  // ProcessWideChar for the platform's message hook; an exception is reported.
+  bool TakeMessage(MSG& Msg);
 
  private:
   friend class TQevAppIdleEventControl;
@@ -88,9 +90,6 @@ class TQevApplication : public TComponent {
 
 extern TQevApplication* QevApplication;
 
-// The installed WH_GETMESSAGE hook of the main thread; nullptr when none.
-HHOOK GetMessageHookHandle();
-
 // True when Key (a character code; codes below 256 come from the code page of
 // the keyboard layout) is the hot key of Caption, ignoring case.
 bool IsWideHotKey(Word Key, const WideString& Caption);
@@ -104,6 +103,7 @@ void InitUnicodeEnvironment();
 // and start-up goes on.
 WideString EnsureFontSubstitutes();
 
-// Creates QevApplication and, on NT, installs the message hook.
+// Creates QevApplication and, on NT, hands it the messages that the
+// platform's message hook sees taken.
 void Initialization_QevForms();
 void Finalization_QevForms();

@@ -315,11 +315,12 @@ TEST_F(MaincontrolTest, CountsTypedOverTheWholeEditApplyAsTheFiguresTyped) {
 }
 
 // Another program's messages with bogus pointers in place of the program's
-// own records: nothing reads them, nothing is reported, the dialog closes.
+// own records, also while the Save As dialog runs its loop: nothing reads
+// them, nothing is reported, both dialogs close.
 TEST_F(MaincontrolTest, ForeignMessagesWithPointersAreIgnoredAndTheDialogStillCloses) {
   TControlForm* form = MakeForm();
   TForeignSender sender;
-  sender.Attack(form);
+  sender.Attack(form, [form] { form->BitBtn2Click(form); });
   EXPECT_EQ(std::vector<WideString>{}, sender.Faults);
   EXPECT_TRUE(sender.ZerosUntouched());
   form->Close();

@@ -1,0 +1,58 @@
+// The thread's WH_GETMESSAGE and WH_CALLWNDPROC hooks.
+#include "MessageHooks.h"
+
+#include <utility>
+
+#include "Classes.h"
+#include "OwnMessages.h"
+#include "SysUtils.h"
+
+TTakenMessageFilter TakenMessageFilter;
+
+namespace {
+
+HHOOK TakenHook = nullptr;
+HHOOK SentHook = nullptr;
+
+LRESULT CALLBACK MessageTaken(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code >= 0 && WParam == PM_REMOVE) {
+    auto& msg = *reinterpret_cast<MSG*>(LParam);
+    try {
+      if (IsForeignPost(msg) || (TakenMessageFilter && TakenMessageFilter(msg)))
+        msg.message = WM_NULL;
+    } catch (...) {
+      HandleCurrentException(nullptr);
+    }
+  }
+  return CallNextHookEx(TakenHook, Code, WParam, LParam);
+}
+
+// Called right before the window procedure; WParam: sent by this thread.
+LRESULT CALLBACK MessageSent(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code >= 0) {
+    const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(LParam);
+    NoteSend(sent.hwnd, sent.message, sent.wParam, sent.lParam, WParam != 0);
+  }
+  return CallNextHookEx(SentHook, Code, WParam, LParam);
+}
+
+HHOOK Install(int Kind, HOOKPROC Proc) {
+  HHOOK hook = SetWindowsHookExW(Kind, Proc, nullptr, GetCurrentThreadId());
+  if (!hook) RaiseLastOSError();
+  return hook;
+}
+
+}  // namespace
+
+void InstallMessageHooks() {
+  TakenHook = Install(WH_GETMESSAGE, &MessageTaken);
+  SentHook = Install(WH_CALLWNDPROC, &MessageSent);
+}
+
+// Some hosts (the web server's worker, the component host) tear the thread's
+// hooks down before the program's end.
+void RemoveMessageHooks() {
+  for (HHOOK* hook : {&SentHook, &TakenHook})
+    if (*hook && !UnhookWindowsHookEx(std::exchange(*hook, nullptr)))
+      OutputDebugStringW(L"a message hook was gone before its removal\n");
+}
