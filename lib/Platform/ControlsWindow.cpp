@@ -117,7 +117,8 @@ LRESULT CALLBACK InitWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   auto* control = static_cast<TWinControl*>(GetPropA(Wnd, MAKEINTATOM(Atoms.Control)));
   if (!control) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-  if (IsForeignMessage(Wnd, Msg, WParam, LParam)) return 0;
+  const TMessageArrival arrival(Wnd, Msg, WParam, LParam);
+  if (arrival.Foreign()) return 0;
   TMessage message{Msg, WParam, LParam, 0};
   const TWindowDispatch outer = CurrentDispatch;
   CurrentDispatch = {control, &message};

@@ -92,7 +92,8 @@ bool TCommonDialog::TaskModalDialog(const std::function<BOOL()>& Run) {
 }
 
 UINT_PTR CALLBACK TCommonDialog::DialogHook(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (IsForeignMessage(Wnd, Msg, WParam, LParam)) return 0;
+  const TMessageArrival arrival(Wnd, Msg, WParam, LParam);
+  if (arrival.Foreign()) return 0;
   TCommonDialog* dialog;
   if (Msg == WM_INITDIALOG) {
     const auto* record = reinterpret_cast<const OPENFILENAMEA*>(LParam);

@@ -66,7 +66,8 @@ void EnableTaskWindows(TTaskWindowList WindowList) {
 
 LRESULT CALLBACK ApplicationWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (!Application || Application->Handle_ != Wnd) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-  if (IsForeignMessage(Wnd, Msg, WParam, LParam)) return 0;
+  const TMessageArrival arrival(Wnd, Msg, WParam, LParam);
+  if (arrival.Foreign()) return 0;
   TMessage message{Msg, WParam, LParam, 0};
   try {
     try {

@@ -20,6 +20,7 @@ LRESULT CALLBACK MessageTaken(int Code, WPARAM WParam, LPARAM LParam) {
     try {
       if (IsForeignPost(msg) || (TakenMessageFilter && TakenMessageFilter(msg)))
         msg.message = WM_NULL;
+      NoteTaken(msg);
     } catch (...) {
       HandleCurrentException(nullptr);
     }
@@ -44,9 +45,17 @@ HHOOK Install(int Kind, HOOKPROC Proc) {
 
 }  // namespace
 
-void InstallMessageHooks() {
-  TakenHook = Install(WH_GETMESSAGE, &MessageTaken);
-  SentHook = Install(WH_CALLWNDPROC, &MessageSent);
+void InstallMessageHooks() { TakenHook = Install(WH_GETMESSAGE, &MessageTaken); }
+
+// Sends are many (every move of a window makes several): the hook is in only
+// while it is asked for.
+void WatchSends(bool On) {
+  if (On && !SentHook) {
+    SentHook = SetWindowsHookExW(WH_CALLWNDPROC, &MessageSent, nullptr, GetCurrentThreadId());
+    if (!SentHook) OutputDebugStringW(L"the send hook could not be set\n");
+  } else if (!On && SentHook && !UnhookWindowsHookEx(std::exchange(SentHook, nullptr))) {
+    OutputDebugStringW(L"the send hook was gone before its removal\n");
+  }
 }
 
 // Some hosts (the web server's worker, the component host) tear the thread's

@@ -15,3 +15,6 @@ extern TTakenMessageFilter TakenMessageFilter;
 // On the thread that owns the program's windows; a refusal raises.
 void InstallMessageHooks();
 void RemoveMessageHooks();
+// Has each send on the calling thread noted (NoteSend) before it reaches its
+// window procedure, or no longer; a refusal is traced, never raised.
+void WatchSends(bool On);

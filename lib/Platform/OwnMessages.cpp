@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "MessageHooks.h"
 #include "Scoped.h"
 
 namespace {
@@ -76,20 +77,24 @@ bool TakeOwn(const TOwnMessage& Message) {
   return TakePosted(Message);
 }
 
-// The send that the thread's hook saw last: the next one to reach a window
-// procedure, unless the procedure is the system's.
+// The send that the thread's hook saw last while it watches: the next one to
+// reach a window procedure, unless the procedure is the system's.
 struct TNotedSend {
   TOwnMessage Message;
   bool FromOtherThread = false;
 };
 thread_local TNotedSend LastSend;
+thread_local bool WatchingSends = false;
+// The post that a loop of the thread took last: the one it dispatches next.
+thread_local TOwnMessage LastTaken;
+
+constexpr DWORD OtherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
 
 // While the thread serves another thread's send, InSendMessageEx says so for
 // every send the thread makes meanwhile too (a control's notification
 // among them); the hook's note tells the other thread's own send apart.
 bool SentFromOtherThread(const TOwnMessage& Message) {
-  constexpr DWORD otherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
-  return (InSendMessageEx(nullptr) & otherThread) && LastSend.FromOtherThread &&
+  return (InSendMessageEx(nullptr) & OtherThread) && LastSend.FromOtherThread &&
          LastSend.Message == Message;
 }
 
@@ -118,18 +123,34 @@ void ForgetOwnPosts(HWND Wnd) {
   std::erase_if(Posted, [Wnd](const TOwnMessage& m) { return m.Wnd == Wnd; });
 }
 
+void NoteTaken(const MSG& Msg) { LastTaken = {Msg.hwnd, Msg.message, Msg.wParam, Msg.lParam}; }
+
 void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread) {
   LastSend = {{Wnd, Msg, WParam, LParam}, !FromThisThread};
 }
 
-bool IsForeignMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  const TListedMessage* listed = FindListed(Msg);
-  if (!listed) return false;
+TMessageArrival::TMessageArrival(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   const TOwnMessage message{Wnd, Msg, WParam, LParam};
+  if (!WatchingSends && (InSendMessageEx(nullptr) & OtherThread)) {
+    // The other thread's send itself, unless a loop that its handling runs
+    // took this as a post (whose pointers the posts' rules guard).
+    LastSend = {message, !(message == LastTaken)};
+    WatchSends(true);
+    WatchingSends = Watching_ = true;
+  }
+  const TListedMessage* listed = FindListed(Msg);
+  if (!listed) return;
   if (SentFromOtherThread(message))
-    return Dropped(L"a message with a pointer sent from another thread was dropped\n");
-  if (listed->Delivery == ThreadSend || TakeOwn(message)) return false;
-  return Dropped(L"a message of the program's own from elsewhere was dropped\n");
+    Foreign_ = Dropped(L"a message with a pointer sent from another thread was dropped\n");
+  else if (listed->Delivery == Recorded && !TakeOwn(message))
+    Foreign_ = Dropped(L"a message of the program's own from elsewhere was dropped\n");
+}
+
+TMessageArrival::~TMessageArrival() {
+  if (!Watching_) return;
+  WatchSends(false);
+  WatchingSends = false;
+  LastSend = TNotedSend();
 }
 
 // The framework's own posts are matched with their records where they are

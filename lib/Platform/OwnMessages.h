@@ -27,13 +27,32 @@ BOOL PostOwnMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 // The window is gone: its own posts still queued die with it.
 void ForgetOwnPosts(HWND Wnd);
 
-// From the thread's WH_CALLWNDPROC hook: a send is about to reach its window
-// procedure, from this thread or another one.
+// From the thread's message hooks: a loop took a posted message; a send is
+// about to reach its window procedure, from this thread or another one.
+void NoteTaken(const MSG& Msg);
 void NoteSend(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, bool FromThisThread);
 
-// A listed message that the program did not send or post itself: the window
-// procedure drops it.
-bool IsForeignMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+// A message arriving at one of the program's window procedures. While the
+// thread serves another thread's send, the first of them that it reaches has
+// the thread's sends watched until it returns: that tells the other thread's
+// sends from those the thread makes meanwhile (a control's notification),
+// which the system reports alike. Watching costs a hook call per send, so it
+// is on only then.
+class TMessageArrival {
+ public:
+  TMessageArrival(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  ~TMessageArrival();
+  TMessageArrival(const TMessageArrival&) = delete;
+  TMessageArrival& operator=(const TMessageArrival&) = delete;
+
+  // A listed message that the program did not send or post itself: the
+  // window procedure drops it.
+  bool Foreign() const { return Foreign_; }
+
+ private:
+  bool Watching_ = false;
+  bool Foreign_ = false;
+};
 
 // A listed post that the program never makes: the thread's message hook
 // drops it.
