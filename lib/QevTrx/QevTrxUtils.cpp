@@ -1,5 +1,7 @@
 #include "QevTrxUtils.h"
 
+#include <cwctype>
+
 #include "PeImage.h"
 #include "QevDialogs.h"
 #include "QevJCLUtils.h"
@@ -25,9 +27,20 @@ TModuleOwner LoadDataFile(const WideString& FileName) {
   return module;
 }
 
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
+bool IsRegistryGuid(const WideString& Text) {
+  if (Text.size() != 38 || Text.front() != L'{' || Text.back() != L'}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? Text[i] != L'-' : !iswxdigit(Text[i])) return false;
+  }
+  return true;
+}
+
+// The placeholder is no id, and nor is what an interrupted copy left (zeros).
 WideString GuidText(HMODULE Module, const WideChar* Name) {
   WideString guid = ReadRcDataText(Module, Name);
-  return guid == QevTrxGuidPlaceholder ? WideString() : guid;
+  return guid == QevTrxGuidPlaceholder || !IsRegistryGuid(guid) ? WideString() : guid;
 }
 
 WideString GuidOfModule(HMODULE Module) {

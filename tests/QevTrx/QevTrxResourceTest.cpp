@@ -278,6 +278,20 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
   }
 }
 
+// An interrupted copy may leave a module's id zeros: that is no id.
+TEST(QevTrxUtils, AModuleWhoseIdIsZerosIsNotPrepared) {
+  TTempFolder temp;
+  const WideString module = temp.Path() + L"zeros.dll";
+  MakePreparedModule(module, L"{01234567-89AB-4CDE-8F01-23456789ABCD}");
+  TQevMemoryStream file;
+  file.LoadFromFile(module);
+  std::string bytes(static_cast<const char*>(file.Memory()), file.Size());
+  std::fill_n(bytes.begin() + GuidLayoutOf(module).Data, 38 * sizeof(WideChar), '\0');
+  TTempFolder::CreateFileWithText(module, bytes);
+  EXPECT_FALSE(IsTranslationPrepared(module));
+  EXPECT_EQ(L"", GetTranslationGuid(module));
+}
+
 // Another program may hold a module open while this one starts: it is checked
 // with the sharing of the loader, so what the loader takes is used.
 TEST(QevTrxUtils, AModuleAnotherProgramHoldsOpenIsCheckedAndUsed) {
