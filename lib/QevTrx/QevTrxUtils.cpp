@@ -1,7 +1,5 @@
 #include "QevTrxUtils.h"
 
-#include <cwctype>
-
 #include "PeImage.h"
 #include "QevDialogs.h"
 #include "QevJCLUtils.h"
@@ -27,20 +25,25 @@ TModuleOwner LoadDataFile(const WideString& FileName) {
   return module;
 }
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
+bool IsHexDigit(WideChar C) {
+  return (C >= L'0' && C <= L'9') || (C >= L'A' && C <= L'F') || (C >= L'a' && C <= L'f');
+}
+
+// "{01234567-89AB-CDEF-0123-456789ABCDEF}": braces, dashes and hexadecimal digits.
 bool IsRegistryGuid(const WideString& Text) {
   if (Text.size() != 38 || Text.front() != L'{' || Text.back() != L'}') return false;
   for (size_t i = 1; i < 37; ++i) {
     const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-    if (dash ? Text[i] != L'-' : !iswxdigit(Text[i])) return false;
+    if (dash ? Text[i] != L'-' : !IsHexDigit(Text[i])) return false;
   }
   return true;
 }
 
-// The placeholder is no id, and nor is what an interrupted copy left (zeros).
+// Neither the placeholder (its "X"s) nor what an interrupted copy left (zeros)
+// is an id.
 WideString GuidText(HMODULE Module, const WideChar* Name) {
   WideString guid = ReadRcDataText(Module, Name);
-  return guid == QevTrxGuidPlaceholder || !IsRegistryGuid(guid) ? WideString() : guid;
+  return IsRegistryGuid(guid) ? guid : WideString();
 }
 
 WideString GuidOfModule(HMODULE Module) {

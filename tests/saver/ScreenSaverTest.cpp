@@ -258,6 +258,8 @@ TEST_F(ScreenSaverTest, FitToHeightScalesControlsOfALowFormOnly) {
   form->FitToHeight(400);
   EXPECT_EQ(before.left / 2, label->Left());
   EXPECT_EQ(before.top / 2, label->Top());
+  // Scaled from its bounds as they were, not once more after its new font.
+  EXPECT_EQ((before.right - before.left) / 2, label->Width());
   EXPECT_EQ(size / 2, label->Font()->Size());
   EXPECT_FALSE(IsWindowVisible(Application->Handle()));
 }
