@@ -37,31 +37,33 @@ LRESULT CALLBACK MessageSent(int Code, WPARAM WParam, LPARAM LParam) {
   return CallNextHookEx(SentHook, Code, WParam, LParam);
 }
 
-HHOOK Install(int Kind, HOOKPROC Proc) {
-  HHOOK hook = SetWindowsHookExW(Kind, Proc, nullptr, GetCurrentThreadId());
-  if (!hook) RaiseLastOSError();
-  return hook;
-}
-
-}  // namespace
-
-void InstallMessageHooks() { TakenHook = Install(WH_GETMESSAGE, &MessageTaken); }
-
-// Sends are many (every move of a window makes several): the hook is in only
-// while it is asked for.
-void WatchSends(bool On) {
-  if (On && !SentHook) {
-    SentHook = SetWindowsHookExW(WH_CALLWNDPROC, &MessageSent, nullptr, GetCurrentThreadId());
-    if (!SentHook) OutputDebugStringW(L"the send hook could not be set\n");
-  } else if (!On && SentHook && !UnhookWindowsHookEx(std::exchange(SentHook, nullptr))) {
-    OutputDebugStringW(L"the send hook was gone before its removal\n");
-  }
+HHOOK SetThreadHook(int Kind, HOOKPROC Proc) {
+  return SetWindowsHookExW(Kind, Proc, nullptr, GetCurrentThreadId());
 }
 
 // Some hosts (the web server's worker, the component host) tear the thread's
 // hooks down before the program's end.
+void Unhook(HHOOK& Hook) {
+  if (Hook && !UnhookWindowsHookEx(std::exchange(Hook, nullptr)))
+    OutputDebugStringW(L"a message hook was gone before its removal\n");
+}
+
+}  // namespace
+
+void InstallMessageHooks() {
+  TakenHook = SetThreadHook(WH_GETMESSAGE, &MessageTaken);
+  if (!TakenHook) RaiseLastOSError();
+}
+
+// Sends are many (every move of a window makes several): the hook is in only
+// while it is asked for.
+void WatchSends(bool On) {
+  if (!On) return Unhook(SentHook);
+  if (!SentHook && !(SentHook = SetThreadHook(WH_CALLWNDPROC, &MessageSent)))
+    OutputDebugStringW(L"the send hook could not be set\n");
+}
+
 void RemoveMessageHooks() {
-  for (HHOOK* hook : {&SentHook, &TakenHook})
-    if (*hook && !UnhookWindowsHookEx(std::exchange(*hook, nullptr)))
-      OutputDebugStringW(L"a message hook was gone before its removal\n");
+  Unhook(SentHook);
+  Unhook(TakenHook);
 }
