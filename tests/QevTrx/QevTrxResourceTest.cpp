@@ -226,8 +226,8 @@ TEST(QevTrxResourceUtils, CopyKeepsEmptyBlocksEmptyResourcesAndEmptyStrings) {
 
 // A cut copy or a forged entry must not be read through the loaded module:
 // the system's resource functions trust the entries, and the reads fault past
-// the end of the file.
-TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
+// the end of the file. A GUID that an interrupted copy left zeros is none.
+TEST(QevTrxUtils, AModuleCutForgedOrWithoutItsGuidIsNotPrepared) {
   TTempFolder temp;
   const WideString good = temp.Path() + L"good.dll", damaged = temp.Path() + L"damaged.dll";
   const WideString guid = L"{01234567-89AB-4CDE-8F01-23456789ABCD}";
@@ -253,6 +253,7 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
   const struct {
     const char* Name;
     std::function<void(std::string&)> Damage;
+    bool Outside = true;  // its resource data lie outside the file
   } modules[] = {
       {"good", nullptr},
       {"cut after the directory", [&](std::string& Image) { Image.resize(at.FirstData); }},
@@ -262,6 +263,11 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
          reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(&Image[at.Entry])->Size = 0x7FFFFFF0;
        }},
       {"data past the end", startPastTheEnd},
+      {"a GUID of zeros",
+       [&](std::string& Image) {
+         std::fill_n(Image.begin() + at.Data, 38 * sizeof(WideChar), '\0');
+       },
+       false},
   };
   for (const auto& module : modules) {
     SCOPED_TRACE(module.Name);
@@ -269,27 +275,15 @@ TEST(QevTrxUtils, AModuleWhoseResourceDataLieOutsideItsFileIsNotPrepared) {
     if (module.Damage) module.Damage(bytes);
     TTempFolder::CreateFileWithText(damaged, bytes);
     EXPECT_EQ(!module.Damage, IsTranslationPrepared(damaged));
-    if (module.Damage)
+    if (!module.Damage)
+      EXPECT_EQ(guid, GetTranslationGuid(damaged));
+    else if (!module.Outside)
+      EXPECT_EQ(L"", GetTranslationGuid(damaged));
+    else
       ExpectRaises<EQevGeneralError>(
           [&] { GetTranslationGuid(damaged); },
           L"The resource data of " + damaged + L" lie outside the file.");
-    else
-      EXPECT_EQ(guid, GetTranslationGuid(damaged));
   }
-}
-
-// An interrupted copy may leave a module's id zeros: that is no id.
-TEST(QevTrxUtils, AModuleWhoseIdIsZerosIsNotPrepared) {
-  TTempFolder temp;
-  const WideString module = temp.Path() + L"zeros.dll";
-  MakePreparedModule(module, L"{01234567-89AB-4CDE-8F01-23456789ABCD}");
-  TQevMemoryStream file;
-  file.LoadFromFile(module);
-  std::string bytes(static_cast<const char*>(file.Memory()), file.Size());
-  std::fill_n(bytes.begin() + GuidLayoutOf(module).Data, 38 * sizeof(WideChar), '\0');
-  TTempFolder::CreateFileWithText(module, bytes);
-  EXPECT_FALSE(IsTranslationPrepared(module));
-  EXPECT_EQ(L"", GetTranslationGuid(module));
 }
 
 // Another program may hold a module open while this one starts: it is checked

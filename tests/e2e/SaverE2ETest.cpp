@@ -146,6 +146,14 @@ std::string GlyphsOf(const TShot& Shot, const TBand& Band) {
   return glyphs;
 }
 
+// Waits until Shot, the screen, shows both counters and the message.
+bool ShowsCountersAndMessage(TShot& Shot) {
+  return WaitFor([&] {
+    Shot = Capture();
+    return AquaBands(Shot).size() >= 3;
+  });
+}
+
 // The message line (the lowest aqua text) is a short one, such as "Hi".
 bool ShowsShortMessage() {
   const std::vector<TBand> bands = AquaBands(Capture());
@@ -252,10 +260,7 @@ TEST_F(SaverE2ETest, RunShowsRunningCountersOnBlackUntilAKey) {
 
   // Two counters and the message in aqua, on a screen mostly black.
   TShot first;
-  ASSERT_TRUE(WaitFor([&] {
-    first = Capture();
-    return AquaBands(first).size() >= 3;
-  }));
+  ASSERT_TRUE(ShowsCountersAndMessage(first));
   const Integer black = Integer(std::count_if(first.Pixels.begin(), first.Pixels.end(),
                                               [](const RGBQUAD& p) { return p.rgbRed + p.rgbGreen + p.rgbBlue < 72; }));
   EXPECT_GT(black, first.Width * first.Height / 2);
@@ -344,10 +349,7 @@ TEST_F(SaverE2ETest, CountersShowEveryDigitWithTheClockMoved) {
   HWND wnd = saver.WaitWindow();
   ASSERT_NE(nullptr, wnd);
   TShot shot;
-  ASSERT_TRUE(WaitFor([&] {
-    shot = Capture();
-    return AquaBands(shot).size() >= 3;
-  }));
+  ASSERT_TRUE(ShowsCountersAndMessage(shot));
   const std::vector<TBand> bands = AquaBands(shot);
   EXPECT_EQ("dd,ddd,ddd,ddd", GlyphsOf(shot, bands[0])) << "viewings";
   EXPECT_EQ("d,ddd,ddd,ddd", GlyphsOf(shot, bands[1])) << "world";

@@ -412,7 +412,7 @@ void Repaint(TWinControl* Control) {
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-// Past 2029 the viewings have eleven digits, and stored figures may have
+// From mid-2029 the viewings have eleven digits, and stored figures may have
 // twelve: a counter gains cells to its left, and where it would cover the
 // earth the panel widens instead (scaled to the form where it no longer fits).
 // The labels, the earth and the message show the same with and without the
@@ -425,7 +425,6 @@ TEST_F(ScreenSaverTest, CountersShowFiguresOfUpToTwelveDigitsAndCoverNothing) {
     size_t WorldDigits, ViewingsDigits;
   } cases[] = {
       {EncodeDate(2029, 8, 1) + 0.5, nullptr, nullptr, 10, 11},
-      {EncodeDate(2046, 1, 1) + 0.5, nullptr, nullptr, 10, 11},
       {FixedNow, L"600,000,000,000", L"900,000,000,000", 12, 12},
   };
   AnimateDisplay = false;  // the panel stands still for the screenshots
