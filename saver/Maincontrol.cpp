@@ -65,12 +65,25 @@ void TControlForm::SetStatText(TStatIndex Index, const WideString& Value) {
     return;
   }
   auto& masked = dynamic_cast<TMaskEdit&>(*edit);
+  const AnsiString mask = FigureMask(Index, Value);
+  if (const std::optional<AnsiString> shown = FigureEditText(Index, Value, TEditMask(mask)))
+    ShowMasked(masked, mask, *shown);
+  else
+    ShowMasked(masked, AnsiString(), WideToAnsi(Value));
+}
+
+AnsiString TControlForm::FigureMask(TStatIndex Index, const WideString& Figure) {
+  if (TCountPlaces* count = CountPlacesOf(Index)) return count->MaskFor(Figure);
   AnsiString& mask = FigureMasks_.at(static_cast<size_t>(Index));
-  if (mask.empty()) mask = masked.EditMask();
-  const std::optional<AnsiString> shown = FigureEditText(Index, Value, TEditMask(mask));
-  masked.SetEditMask(shown ? mask : AnsiString());
-  masked.SetMaxLength(shown ? static_cast<Integer>(shown->size()) : 0);
-  masked.SetText(shown ? *shown : WideToAnsi(Value));
+  if (mask.empty())
+    mask = dynamic_cast<TMaskEdit&>(*StatEdits.at(static_cast<size_t>(Index))).EditMask();
+  return mask;
+}
+
+TCountPlaces* TControlForm::CountPlacesOf(TStatIndex Index) {
+  if (Index == siWorldPresentPeople) return &Counts_[0];
+  if (Index == siVintraPresentPeople) return &Counts_[1];
+  return nullptr;
 }
 
 void TControlForm::ShowStatistics(TStatIndex First, TStatIndex Last, const TStatArray& Source) {
@@ -84,6 +97,8 @@ void TControlForm::FormCreate(TObject*) {
   PageControl1()->SetActivePage(VintraPage());
   for (TStatIndex i = 0; i < StatCount; ++i)
     StatEdits[static_cast<size_t>(i)] = Part<TWinControl>(StatEditNames[i]);
+  Counts_[0].Attach(WorldPresentPeople(), siWorldPresentPeople);
+  Counts_[1].Attach(VintraPresentPeople(), siVintraPresentPeople);
   ShowStatistics(0, StatCount - 1, StatValues);
   AutoCheckBox()->SetChecked(AutoWebUpdate);
   DisplayImageBox()->SetChecked(DisplayImages);
@@ -114,7 +129,9 @@ void TControlForm::FormKeyPress(TObject*, AnsiChar& Key) {
 
 // ---------------------------------------------------------------- buttons
 
+// A count shows the figure it gives (see CountPlaces.h).
 void TControlForm::Apply(TObject*) {
+  for (TCountPlaces& count : Counts_) count.Tidy();
   AutoWebUpdate = AutoCheckBox()->Checked();
   DisplayImages = DisplayImageBox()->Checked();
   AnimateDisplay = AnimateDisplayBox()->Checked();

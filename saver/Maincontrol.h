@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "CountPlaces.h"
 #include "Mask.h"
 #include "QevButtons.h"
 #include "QevComCtrls.h"
@@ -99,15 +100,21 @@ class TControlForm : public TQevTrxForm {
     return dynamic_cast<T*>(FindComponent(Name));
   }
   void ShowStatistics(TStatIndex First, TStatIndex Last, const TStatArray& Source);
+  // The mask in which the masked edit of statistic Index shows Figure.
+  AnsiString FigureMask(TStatIndex Index, const WideString& Figure);
+  // The places of a people count's edit; none for another statistic.
+  TCountPlaces* CountPlacesOf(TStatIndex Index);
   void DisableWebFeatures();
   // Starts the browser on Url; any other text raises CheckWebAddress's error.
   void OpenTypedAddress(const WideString& Url);
 
   // The edits in statistic order.
   std::array<TWinControl*, StatCount> StatEdits{};
-  // The form description's mask of each masked edit, also while its edit
-  // shows a figure without it.
+  // The form description's mask of each masked edit but the counts', also
+  // while its edit shows a figure without it.
   std::array<AnsiString, StatCount> FigureMasks_{};
+  // The world's and the viewers' counts.
+  std::array<TCountPlaces, 2> Counts_;
 };
 
 // Registers the form class; the end forgets the typed keys.

@@ -100,14 +100,6 @@ std::vector<size_t> FieldWidths(const TEditMask& Mask) {
   return widths;
 }
 
-// The edit text whose input places hold Inputs in order.
-AnsiString Placed(const TEditMask& Mask, const AnsiString& Inputs) {
-  AnsiString text = Mask.Blanks(0, Mask.Size());
-  for (size_t i = 0, k = 0; i < Mask.Size() && k < Inputs.size(); ++i)
-    if (!Mask.IsLiteral(i)) text[i] = Inputs[k++];
-  return text;
-}
-
 // ------------------------------------------------ figure into the input places
 // Each gives the characters of all input places in order, fields of Widths.
 
@@ -210,4 +202,31 @@ std::optional<WideString> EditTextFigure(TStatIndex Index, const AnsiString& Edi
   }
   if (!figure) return std::nullopt;
   return AnsiToWide(*figure);
+}
+
+AnsiString InputsOf(const TEditMask& Mask, const AnsiString& EditText) {
+  AnsiString inputs;
+  for (const AnsiString& field : Fields(Mask, EditText)) inputs += field;
+  return inputs;
+}
+
+AnsiString Placed(const TEditMask& Mask, const AnsiString& Inputs) {
+  AnsiString text = Mask.Blanks(0, Mask.Size());
+  for (size_t i = 0, k = 0; i < Mask.Size() && k < Inputs.size(); ++i)
+    if (!Mask.IsLiteral(i)) text[i] = Inputs[k++];
+  return text;
+}
+
+AnsiString CountMask(const AnsiString& Mask, size_t Places) {
+  const size_t first = Mask.find('0'), end = Mask.find(';');
+  if (first == AnsiString::npos || first > end) return Mask;
+  return Mask.substr(0, first) + Grouped(AnsiString(Places, '0')) +
+         (end == AnsiString::npos ? AnsiString() : Mask.substr(end));
+}
+
+size_t CountDigits(const WideString& Figure) {
+  const std::optional<AnsiString> figure = Ascii(Figure);
+  if (!figure) return 0;
+  const AnsiString digits = Without(*figure, ',');
+  return digits.empty() || !IsDigits(digits) ? 0 : Significant(digits).size();
 }

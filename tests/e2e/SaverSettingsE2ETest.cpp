@@ -98,6 +98,51 @@ void TypeKeys(const std::wstring& Text) {
   SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
 }
 
+// Keys pressed in order and let go in reverse, as a chord is (Ctrl+A).
+void Press(std::initializer_list<WORD> Keys) {
+  std::vector<INPUT> keys;
+  for (DWORD flags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
+    for (WORD code : Keys) {
+      INPUT key{};
+      key.type = INPUT_KEYBOARD;
+      key.ki.wVk = code;
+      key.ki.dwFlags = flags;
+      keys.push_back(key);
+    }
+  std::reverse(keys.begin() + std::ptrdiff_t(Keys.size()), keys.end());
+  SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// A click of the mouse in the middle of Wnd.
+void ClickOn(HWND Wnd) {
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  INPUT mouse[3] = {};
+  for (INPUT& m : mouse) m.type = INPUT_MOUSE;
+  mouse[0].mi.dx = MulDiv((r.left + r.right) / 2, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  mouse[0].mi.dy = MulDiv((r.top + r.bottom) / 2, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  mouse[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  mouse[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  mouse[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, mouse, sizeof(INPUT));
+}
+
+bool Focused(HWND Wnd) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(Wnd, nullptr), &info) && info.hwndFocus == Wnd;
+}
+
+void SetClipboardText(const std::wstring& Text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
+  memcpy(GlobalLock(data), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
+}
+
 // What the screen shows of a window, as 32-bit pixels top down; saved as
 // Name.png in QEV_SCREENSHOT_DIR when that is set and Name is given.
 std::vector<DWORD> Shot(HWND Wnd, const wchar_t* Name = nullptr) {
@@ -225,10 +270,10 @@ TEST_F(SaverSettingsE2ETest, DialogShowsSavesUpdatesAndKeepsWhatOkConfirms) {
   // default now.
   ShowPage(dialog, WorldPage);
   HWND people = Children(dialog, L"Edit").at(0);
-  EXPECT_EQ(L"012,000,000,000", TextOf(people));
+  EXPECT_EQ(L"12,000,000,000", TextOf(people));
   SendMessageW(people, WM_SETTEXT, 0, LPARAM(L"1,000,000,000"));
   Click(dialog, L"Restore Defaults", L"BitBtn");
-  EXPECT_TRUE(WaitFor([&] { return TextOf(people) == L"012,000,000,000"; }));
+  EXPECT_TRUE(WaitFor([&] { return TextOf(people) == L"12,000,000,000"; }));
 
   SendMessageW(MessageEdit(dialog), WM_SETTEXT, 0, LPARAM(Cyrillic.c_str()));
   Click(dialog, L"&OK");
@@ -238,6 +283,61 @@ TEST_F(SaverSettingsE2ETest, DialogShowsSavesUpdatesAndKeepsWhatOkConfirms) {
   EXPECT_EQ(L"\u041D\u043E\u0432\u043E\u0441\u0442\u0438",
             Stored(L"Defaults", L"UpdateMsg").value_or(L""));
   EXPECT_FALSE(Stored(L"Values", L"WorldPresentDate")) << "only what changed is written";
+}
+
+// The people counts entered the ways a user enters them, with real keys and
+// clicks, in both edits: each shows the figure entered, and OK (by Enter or
+// by a click) keeps that figure.
+TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
+  const struct {
+    const wchar_t* Stored;  // in both counts; none: the defaults
+    bool Home;              // else all is selected first
+    const wchar_t* Typed;
+    const wchar_t* Pasted;
+    const wchar_t* Kept;  // and shown
+  } rows[] = {
+      {nullptr, false, L"7,500,000,000", nullptr, L"7,500,000,000"},
+      {nullptr, true, L"7500000000", nullptr, L"7,500,000,000"},
+      {nullptr, false, L"6000000000", nullptr, L"6,000,000,000"},
+      {nullptr, false, nullptr, L"7,500,000,000", L"7,500,000,000"},
+      {nullptr, false, L"12345678901", nullptr, L"12,345,678,901"},
+      {L"12,345,678,901", false, L"7,500,000,000", nullptr, L"7,500,000,000"},
+      {L"12,345,678,901", false, nullptr, L"123456789012", L"123,456,789,012"},
+  };
+  const wchar_t* const names[] = {L"WorldPresentPeople", L"VintraPresentPeople"};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(WideToAnsi(row.Typed ? row.Typed : row.Pasted));
+    RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey.c_str());
+    for (const wchar_t* name : names)
+      if (row.Stored)
+        RegSetKeyValueW(HKEY_CURRENT_USER, (SettingsKey + L"Values").c_str(), name, REG_SZ,
+                        row.Stored, DWORD((wcslen(row.Stored) + 1) * 2));
+    if (row.Pasted) SetClipboardText(row.Pasted);
+    TSettings settings;
+    HWND dialog = settings.Dialog();
+    ASSERT_NE(nullptr, dialog) << "no settings dialog";
+    ASSERT_TRUE(ActivateForInput(dialog));
+    for (TPage page : {WorldPage, ViewersPage}) {
+      ShowPage(dialog, page);
+      HWND people = Children(dialog, L"Edit").at(0);
+      const wchar_t* before =
+          row.Stored ? row.Stored : page == WorldPage ? L"6,119,036,535" : L"5,164,836,643";
+      EXPECT_EQ(before, TextOf(people));
+      ClickOn(people);
+      ASSERT_TRUE(WaitFor([&] { return Focused(people); }));
+      if (row.Home) Press({VK_HOME});
+      else Press({VK_CONTROL, 'A'});
+      if (row.Typed) TypeKeys(row.Typed);
+      else Press({VK_CONTROL, 'V'});
+      EXPECT_TRUE(WaitFor([&] { return TextOf(people) == row.Kept; }, 5000))
+          << WideToAnsi(TextOf(people));
+    }
+    if ((&row - rows) % 2) ClickOn(Children(dialog, L"Button", L"&OK").at(0));
+    else Press({VK_RETURN});
+    EXPECT_EQ(0u, settings.WaitExit().value_or(99));
+    for (const wchar_t* name : names)
+      EXPECT_EQ(row.Kept, Stored(L"Values", name).value_or(L"<none>")) << WideToAnsi(name);
+  }
 }
 
 TEST_F(SaverSettingsE2ETest, CancelKeepsNothing) {

@@ -11,6 +11,7 @@
 
 #include "AboutBx.h"
 #include "CheckWinInetAndAdo.h"
+#include "Clipbrd.h"
 #include "ForeignMessages.h"
 #include "Maincontrol.h"
 #include "QevClasses.h"
@@ -82,6 +83,28 @@ class MaincontrolTest : public testing::Test {
   static void Type(TWinControl* Control, const char* Text) {
     for (const char* c = Text; *c; ++c) PostMessageW(Control->Handle(), WM_CHAR, WPARAM(*c), 1);
     for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+  }
+
+  // Works Edit as the keyboard does: "{all}" selects everything, "{home}",
+  // "{end}" and "{del}" are those keys, "{paste}" pastes Clip and "{leave}"
+  // moves the focus on; any other character is typed.
+  void Work(TMaskEdit* Edit, const std::string& Steps, const char* Clip) {
+    Edit->SetFocus();
+    for (size_t i = 0; i < Steps.size(); ++i) {
+      const size_t end = Steps[i] == '{' ? Steps.find('}', i) : i;
+      const std::string step = Steps.substr(i, end + 1 - i);
+      i = end;
+      if (step == "{all}") Edit->SelectAll();
+      else if (step == "{home}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_HOME, 1);
+      else if (step == "{end}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_END, 1);
+      else if (step == "{del}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_DELETE, 1);
+      else if (step == "{paste}") {
+        Clipboard()->SetAsText(Clip);
+        PostMessageW(Edit->Handle(), WM_PASTE, 0, 0);
+      } else if (step == "{leave}") Form_->OKButton()->SetFocus();
+      else PostMessageW(Edit->Handle(), WM_CHAR, WPARAM(Byte(step[0])), 1);
+      for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+    }
   }
 
   TRestore<AnsiString> Key_{
@@ -243,12 +266,12 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
     AnsiString Shown;
     const WideChar* Kept;
   } cases[] = {
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000",
-       "008,100,000,000", L"8,100,000,000"},
-      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "000,000,001,234",
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"8100000000", "8,100,000,000",
+       L"8,100,000,000"},
+      {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"1,234", "0,000,001,234",
        L"1,234"},
-      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"12,345,678,901",
-       "012,345,678,901", L"12,345,678,901"},
+      {siWorldPresentPeople, &TControlForm::WorldPresentPeople, L"012,345,678,901",
+       "12,345,678,901", L"12,345,678,901"},
       {siVintraPresentPeople, &TControlForm::VintraPresentPeople, L"123,456,789,012",
        "123,456,789,012", L"123,456,789,012"},
       {siVintraPresentDate, &TControlForm::VintraPresentDate, L"7/1/2002", "07/01/2002",
@@ -287,30 +310,36 @@ TEST_F(MaincontrolTest, MaskedEditsShowStoredFiguresInTheMasksShapeAndGiveTheSam
   }
 }
 
-// A count typed over the whole edit fills its places from the left: the
-// blanks left at the end are no part of it. A figure the mask cannot hold is
-// typed whole into its unmasked edit.
-TEST_F(MaincontrolTest, CountsTypedOverTheWholeEditApplyAsTheFiguresTyped) {
+// The places of a count's edit under the moves that the settings end-to-end
+// test does not make: a paste after the last place, Delete, a figure of
+// fewer than ten digits, the thirteenth digit, and the padding that leaving
+// the edit or Apply takes away where the mask's own look would not show the
+// figure kept.
+TEST_F(MaincontrolTest, CountEditsMakeRoomForDigitsAndShowTheFigureTheyKeep) {
   const struct {
     const WideChar* Stored;
-    const char* Typed;
-    AnsiString Shown;
+    const char* Steps;  // see Work
+    AnsiString Shown;   // after the steps
     const WideChar* Applied;
+    AnsiString Then;  // shown after Apply; empty: as before
   } cases[] = {
-      {L"5,164,836,643", "5164836643", "516,483,664,3__", L"5,164,836,643"},
-      {L"5,164,836,643", "12345678901", "123,456,789,01_", L"12,345,678,901"},
-      {L"5,164,836,643", "123456789012", "123,456,789,012", L"123,456,789,012"},
-      {L"1,234,567,890,123", "2,000,000,000,000", "2,000,000,000,000", L"2,000,000,000,000"},
+      {L"5,164,836,643", "{end}{paste}", "516,483,664,312", L"516,483,664,312", ""},
+      {L"123,456,789,012", "{end}3", "123,456,789,012", L"123,456,789,012", ""},
+      {L"12,345,678,901", "{all}{del}7,500,000,000", "7,500,000,000", L"7,500,000,000", ""},
+      {L"5,164,836,643", "{all}123456789{leave}", "0,123,456,789", L"123,456,789", ""},
+      {L"12,345,678,901", "{home}{del}", "_2,345,678,901", L"2,345,678,901", "2,345,678,901"},
+      {L"5,164,836,643", "{home}{del}{leave}", "_,164,836,643", L"164,836,643", ""},
+      {L"1,234,567,890,123", "{all}2,000,000,000,000", "2,000,000,000,000", L"2,000,000,000,000",
+       ""},
   };
   for (const auto& c : cases) {
     StatValues[siVintraPresentPeople] = c.Stored;
     TMaskEdit* edit = MakeForm()->VintraPresentPeople();
-    edit->SetFocus();
-    SendMessageW(edit->Handle(), EM_SETSEL, 0, -1);
-    Type(edit, c.Typed);
-    EXPECT_EQ(c.Shown, edit->EditText()) << c.Typed;
+    Work(edit, c.Steps, "12");
+    EXPECT_EQ(c.Shown, edit->EditText()) << c.Steps;
     Form_->Apply(Form_.get());
-    EXPECT_EQ(c.Applied, StatValues[siVintraPresentPeople]) << c.Typed;
+    EXPECT_EQ(c.Applied, StatValues[siVintraPresentPeople]) << c.Steps;
+    EXPECT_EQ(c.Then.empty() ? c.Shown : c.Then, edit->EditText()) << c.Steps;
   }
 }
 

@@ -1,0 +1,139 @@
+#include "CountPlaces.h"
+
+#include <algorithm>
+
+#include "Clipbrd.h"
+#include "MaskedFigures.h"
+#include "ScreenSaver.h"
+
+namespace {
+
+// As many digits as the counters show.
+constexpr size_t MostPlaces = CounterCellsMax;
+
+bool IsDigit(AnsiChar C) { return C >= '0' && C <= '9'; }
+
+size_t DigitsIn(const AnsiString& Text) {
+  return static_cast<size_t>(std::count_if(Text.begin(), Text.end(), IsDigit));
+}
+
+size_t PlacesOf(const TEditMask& Mask) {
+  return InputsOf(Mask, Mask.Blanks(0, Mask.Size())).size();
+}
+
+// What the edit holds now: its mask, its text and its selection.
+struct TShown {
+  explicit TShown(TMaskEdit& Edit)
+      : Mask(Edit.EditMask()),
+        Text(Edit.EditText()),
+        Start(static_cast<size_t>(Edit.SelStart())),
+        End(Start + static_cast<size_t>(Edit.SelLength())) {}
+
+  size_t Places() const { return PlacesOf(Mask); }
+  bool Whole() const { return Text.size() == Mask.Size(); }
+  bool Full() const {
+    const AnsiString inputs = InputsOf(Mask, Text);
+    return std::all_of(inputs.begin(), inputs.end(), IsDigit);
+  }
+  // Whether a digit stays when the selection is typed over.
+  bool DigitOutsideSelection() const {
+    for (size_t i = 0; i < Mask.Size(); ++i)
+      if (!Mask.IsLiteral(i) && (i < Start || i >= End) && IsDigit(Text[i])) return true;
+    return false;
+  }
+  // The caret after the last place, nothing selected.
+  bool AtEnd() const { return Start == End && Mask.NextInput(Start) == Mask.Size(); }
+
+  TEditMask Mask;
+  AnsiString Text;
+  size_t Start, End;
+};
+
+// The text position of input place Place (from 0) of Mask.
+size_t PositionOf(const TEditMask& Mask, size_t Place) {
+  size_t pos = Mask.NextInput(0);
+  for (; Place > 0 && pos < Mask.Size(); --Place) pos = Mask.NextInput(pos + 1);
+  return pos;
+}
+
+}  // namespace
+
+TCountPlaces::~TCountPlaces() {
+  // A WindowProc chained later by somebody else stays in place.
+  if (Edit_ && Edit_->WindowProc == TWndMethod::Bind<&TCountPlaces::WndProc>(this))
+    Edit_->WindowProc = Saved_;
+}
+
+void TCountPlaces::Attach(TMaskEdit* Edit, TStatIndex Index) {
+  if (Edit_) return;
+  Edit_ = Edit;
+  Index_ = Index;
+  Mask_ = Edit->EditMask();
+  Fewest_ = PlacesOf(TEditMask(Mask_));
+  Saved_ = Edit->WindowProc;
+  Edit->WindowProc = TWndMethod::Bind<&TCountPlaces::WndProc>(this);
+}
+
+AnsiString TCountPlaces::MaskFor(const WideString& Figure) const {
+  return CountMask(Mask_, std::clamp(CountDigits(Figure), Fewest_, MostPlaces));
+}
+
+void TCountPlaces::Tidy() {
+  if (!Edit_ || !Edit_->IsMasked()) return;
+  const TShown shown(*Edit_);
+  const std::optional<WideString> figure = EditTextFigure(Index_, shown.Text, shown.Mask);
+  if (!figure) return;
+  const AnsiString mask = MaskFor(*figure);
+  const AnsiString inputs = InputsOf(shown.Mask, shown.Text);
+  if (mask == Edit_->EditMask() && inputs.back() != shown.Mask.Blank()) return;
+  if (const std::optional<AnsiString> text = FigureEditText(Index_, *figure, TEditMask(mask)))
+    ShowMasked(*Edit_, mask, *text);
+}
+
+void TCountPlaces::WndProc(TMessage& Message) {
+  if (Edit_->IsMasked() && Edit_->HandleAllocated() && !Edit_->ReadOnly()) {
+    switch (Message.Msg) {
+      case WM_CHAR:
+        if (static_cast<Byte>(Message.WParam) >= ' ')
+          MakeRoom(IsDigit(static_cast<AnsiChar>(Message.WParam)) ? 1 : 0);
+        break;
+      case WM_PASTE: MakeRoom(DigitsIn(Clipboard()->AsText())); break;
+      case WM_KEYDOWN:  // Shift+Insert pastes
+        if (Message.WParam == VK_INSERT && KeyDataToShiftState(Message.LParam).Contains(ssShift))
+          MakeRoom(DigitsIn(Clipboard()->AsText()));
+        break;
+      default: break;
+    }
+  }
+  Saved_(Message);
+  // Not while the dialog's windows go.
+  if (Message.Msg == WM_KILLFOCUS && !Edit_->ControlState().Contains(csDestroyingHandle) &&
+      !Edit_->ComponentState().Contains(csDestroying))
+    Tidy();
+}
+
+void TCountPlaces::MakeRoom(size_t Digits) {
+  const TShown shown(*Edit_);
+  if (!shown.Whole()) return;
+  const size_t places = shown.Places();
+  if (!shown.DigitOutsideSelection()) {
+    const size_t wanted = std::clamp(Digits, Fewest_, MostPlaces);
+    if (wanted != places) Reshape(wanted, AnsiString(), 0);
+  } else if (Digits > 0 && places < MostPlaces && shown.AtEnd() && shown.Full()) {
+    Reshape(places + std::min(Digits, MostPlaces - places), InputsOf(shown.Mask, shown.Text),
+            places);
+  }
+}
+
+void TCountPlaces::Reshape(size_t Places, const AnsiString& Inputs, size_t CaretPlace) {
+  const AnsiString mask = CountMask(Mask_, Places);
+  const TEditMask shape(mask);
+  ShowMasked(*Edit_, mask, Placed(shape, Inputs));
+  Edit_->SetSelStart(static_cast<Integer>(PositionOf(shape, CaretPlace)));
+}
+
+void ShowMasked(TMaskEdit& Edit, const AnsiString& Mask, const AnsiString& Text) {
+  Edit.SetEditMask(Mask);
+  Edit.SetMaxLength(Mask.empty() ? 0 : static_cast<Integer>(Text.size()));
+  Edit.SetText(Text);
+}
