@@ -79,13 +79,15 @@ AnsiString TCountPlaces::MaskFor(const WideString& Figure) const {
 }
 
 void TCountPlaces::Tidy() {
+  // No selection is read: the edit of a page not shown yet has no window.
   if (!Edit_ || !Edit_->IsMasked()) return;
-  const TShown shown(*Edit_);
-  const std::optional<WideString> figure = EditTextFigure(Index_, shown.Text, shown.Mask);
+  const TEditMask shape(Edit_->EditMask());
+  const AnsiString text = Edit_->EditText();
+  const std::optional<WideString> figure = EditTextFigure(Index_, text, shape);
   if (!figure) return;
   const AnsiString mask = MaskFor(*figure);
-  const AnsiString inputs = InputsOf(shown.Mask, shown.Text);
-  if (mask == Edit_->EditMask() && inputs.back() != shown.Mask.Blank()) return;
+  const AnsiString inputs = InputsOf(shape, text);
+  if (mask == Edit_->EditMask() && inputs.back() != shape.Blank()) return;
   if (const std::optional<AnsiString> text = FigureEditText(Index_, *figure, TEditMask(mask)))
     ShowMasked(*Edit_, mask, *text);
 }

@@ -208,6 +208,7 @@ TEST_F(MaincontrolTest, ApplyKeepsWideTextsAndOkAppliesWhileCancelDoesNot) {
   EXPECT_TRUE(AutoWebUpdate);
   EXPECT_EQ(L"5.68", StatValues[siVintraGrowthPerSecond]);  // as the masked edit shows it
   EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->WorldPresentPeople()->HandleAllocated()) << "the page was never shown";
 }
 
 TEST_F(MaincontrolTest, RateExitAcceptsExactlyWhatTheCountersReadUnderAnyLocale) {
