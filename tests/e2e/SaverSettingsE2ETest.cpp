@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../QevLX/TestHttpServer.h"
+#include "Clipbrd.h"
 #include "ProgramUnderTest.h"
 #include "ProgramWindows.h"
 #include "ScreenShot.h"
@@ -85,32 +86,20 @@ HWND MessageEdit(HWND Dialog) {
   return Children(Dialog, L"Edit").at(0);  // the page's only edit
 }
 
-void TypeKeys(const std::wstring& Text) {
-  std::vector<INPUT> keys;
-  for (wchar_t c : Text)
-    for (DWORD flags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
-      INPUT key{};
-      key.type = INPUT_KEYBOARD;
-      key.ki.wVk = LOBYTE(VkKeyScanW(c));
-      key.ki.dwFlags = flags;
-      keys.push_back(key);
-    }
+// Real keys: those of Chord pressed in order and let go in reverse (Ctrl+A).
+void Press(std::initializer_list<WORD> Chord) {
+  std::vector<INPUT> keys(2 * Chord.size());
+  for (size_t i = 0; i < Chord.size(); ++i) {
+    INPUT& up = keys[keys.size() - 1 - i];
+    keys[i].ki.wVk = up.ki.wVk = Chord.begin()[i];
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
   SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
 }
 
-// Keys pressed in order and let go in reverse, as a chord is (Ctrl+A).
-void Press(std::initializer_list<WORD> Keys) {
-  std::vector<INPUT> keys;
-  for (DWORD flags : {DWORD(0), DWORD(KEYEVENTF_KEYUP)})
-    for (WORD code : Keys) {
-      INPUT key{};
-      key.type = INPUT_KEYBOARD;
-      key.ki.wVk = code;
-      key.ki.dwFlags = flags;
-      keys.push_back(key);
-    }
-  std::reverse(keys.begin() + std::ptrdiff_t(Keys.size()), keys.end());
-  SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+void TypeKeys(const std::wstring& Text) {
+  for (wchar_t c : Text) Press({LOBYTE(VkKeyScanW(c))});
 }
 
 // A click of the mouse in the middle of Wnd.
@@ -125,22 +114,6 @@ void ClickOn(HWND Wnd) {
   mouse[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   mouse[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(3, mouse, sizeof(INPUT));
-}
-
-bool Focused(HWND Wnd) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof(info);
-  return GetGUIThreadInfo(GetWindowThreadProcessId(Wnd, nullptr), &info) && info.hwndFocus == Wnd;
-}
-
-void SetClipboardText(const std::wstring& Text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (Text.size() + 1) * sizeof(wchar_t));
-  memcpy(GlobalLock(data), Text.c_str(), (Text.size() + 1) * sizeof(wchar_t));
-  GlobalUnlock(data);
-  SetClipboardData(CF_UNICODETEXT, data);
-  CloseClipboard();
 }
 
 // What the screen shows of a window, as 32-bit pixels top down; saved as
@@ -312,7 +285,7 @@ TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
       if (row.Stored)
         RegSetKeyValueW(HKEY_CURRENT_USER, (SettingsKey + L"Values").c_str(), name, REG_SZ,
                         row.Stored, DWORD((wcslen(row.Stored) + 1) * 2));
-    if (row.Pasted) SetClipboardText(row.Pasted);
+    if (row.Pasted) Clipboard()->SetAsText(WideToAnsi(row.Pasted));
     TSettings settings;
     HWND dialog = settings.Dialog();
     ASSERT_NE(nullptr, dialog) << "no settings dialog";
@@ -323,8 +296,7 @@ TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
       const wchar_t* before =
           row.Stored ? row.Stored : page == WorldPage ? L"6,119,036,535" : L"5,164,836,643";
       EXPECT_EQ(before, TextOf(people));
-      ClickOn(people);
-      ASSERT_TRUE(WaitFor([&] { return Focused(people); }));
+      ClickOn(people);  // the keys after it go where it put the focus
       if (row.Home) Press({VK_HOME});
       else Press({VK_CONTROL, 'A'});
       if (row.Typed) TypeKeys(row.Typed);

@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "AboutBx.h"
@@ -89,19 +90,20 @@ class MaincontrolTest : public testing::Test {
   // "{end}" and "{del}" are those keys, "{paste}" pastes Clip and "{leave}"
   // moves the focus on; any other character is typed.
   void Work(TMaskEdit* Edit, const std::string& Steps, const char* Clip) {
+    const std::map<std::string, std::pair<UINT, WPARAM>> messages{
+        {"{home}", {WM_KEYDOWN, VK_HOME}}, {"{end}", {WM_KEYDOWN, VK_END}},
+        {"{del}", {WM_KEYDOWN, VK_DELETE}}, {"{paste}", {WM_PASTE, 0}}};
+    Clipboard()->SetAsText(Clip);
     Edit->SetFocus();
     for (size_t i = 0; i < Steps.size(); ++i) {
       const size_t end = Steps[i] == '{' ? Steps.find('}', i) : i;
       const std::string step = Steps.substr(i, end + 1 - i);
       i = end;
+      const auto message = messages.find(step);
       if (step == "{all}") Edit->SelectAll();
-      else if (step == "{home}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_HOME, 1);
-      else if (step == "{end}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_END, 1);
-      else if (step == "{del}") PostMessageW(Edit->Handle(), WM_KEYDOWN, VK_DELETE, 1);
-      else if (step == "{paste}") {
-        Clipboard()->SetAsText(Clip);
-        PostMessageW(Edit->Handle(), WM_PASTE, 0, 0);
-      } else if (step == "{leave}") Form_->OKButton()->SetFocus();
+      else if (step == "{leave}") Form_->OKButton()->SetFocus();
+      else if (message != messages.end())
+        PostMessageW(Edit->Handle(), message->second.first, message->second.second, 1);
       else PostMessageW(Edit->Handle(), WM_CHAR, WPARAM(Byte(step[0])), 1);
       for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
     }
