@@ -18,7 +18,9 @@ size_t DigitsIn(const AnsiString& Text) {
 }
 
 size_t PlacesOf(const TEditMask& Mask) {
-  return InputsOf(Mask, Mask.Blanks(0, Mask.Size())).size();
+  size_t places = 0;
+  for (size_t i = 0; i < Mask.Size(); ++i) places += !Mask.IsLiteral(i);
+  return places;
 }
 
 // What the edit holds now: its mask, its text and its selection.
@@ -88,8 +90,8 @@ void TCountPlaces::Tidy() {
   const AnsiString mask = MaskFor(*figure);
   const AnsiString inputs = InputsOf(shape, text);
   if (mask == Edit_->EditMask() && inputs.back() != shape.Blank()) return;
-  if (const std::optional<AnsiString> text = FigureEditText(Index_, *figure, TEditMask(mask)))
-    ShowMasked(*Edit_, mask, *text);
+  if (const std::optional<AnsiString> shown = FigureEditText(Index_, *figure, TEditMask(mask)))
+    ShowMasked(*Edit_, mask, *shown);
 }
 
 void TCountPlaces::WndProc(TMessage& Message) {
@@ -99,11 +101,11 @@ void TCountPlaces::WndProc(TMessage& Message) {
         if (static_cast<Byte>(Message.WParam) >= ' ')
           MakeRoom(IsDigit(static_cast<AnsiChar>(Message.WParam)) ? 1 : 0);
         break;
-      case WM_PASTE: MakeRoom(DigitsIn(Clipboard()->AsText())); break;
       case WM_KEYDOWN:  // Shift+Insert pastes
-        if (Message.WParam == VK_INSERT && KeyDataToShiftState(Message.LParam).Contains(ssShift))
-          MakeRoom(DigitsIn(Clipboard()->AsText()));
-        break;
+        if (Message.WParam != VK_INSERT || !KeyDataToShiftState(Message.LParam).Contains(ssShift))
+          break;
+        [[fallthrough]];
+      case WM_PASTE: MakeRoom(DigitsIn(Clipboard()->AsText())); break;
       default: break;
     }
   }
