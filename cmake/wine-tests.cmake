@@ -1,5 +1,6 @@
-# Every test program runs under wine64 in a private prefix inside the build folder.
-# One wineserver is kept alive for the whole run by a fixture and shut down after.
+# Every test program runs under wine64 on a machine of its own (wineserver,
+# prefix and virtual display), made from a prefix inside the build folder that a
+# fixture makes once; the fixture's cleanup ends what a killed program left.
 set(QEV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(QEV_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${QEV_WINE_RUN} @ONLY
