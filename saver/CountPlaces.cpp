@@ -11,6 +11,9 @@ namespace {
 // As many digits as the counters show.
 constexpr size_t MostPlaces = CounterCellsMax;
 
+// The separator between a count's groups of three digits.
+constexpr AnsiChar Separator = ',';
+
 bool IsDigit(AnsiChar C) { return C >= '0' && C <= '9'; }
 
 size_t DigitsIn(const AnsiString& Text) {
@@ -97,10 +100,13 @@ void TCountPlaces::Tidy() {
 void TCountPlaces::WndProc(TMessage& Message) {
   if (Edit_->IsMasked() && Edit_->HandleAllocated() && !Edit_->ReadOnly()) {
     switch (Message.Msg) {
-      case WM_CHAR:
-        if (static_cast<Byte>(Message.WParam) >= ' ')
-          MakeRoom(IsDigit(static_cast<AnsiChar>(Message.WParam)) ? 1 : 0);
+      case WM_CHAR: {
+        const auto typed = static_cast<AnsiChar>(Message.WParam);
+        if (static_cast<Byte>(typed) < ' ') break;
+        MakeRoom(IsDigit(typed) ? 1 : 0);
+        if (typed == Separator) CloseFirstGroup();
         break;
+      }
       case WM_KEYDOWN:  // Shift+Insert pastes
         if (Message.WParam != VK_INSERT || !KeyDataToShiftState(Message.LParam).Contains(ssShift))
           break;
@@ -127,6 +133,26 @@ void TCountPlaces::MakeRoom(size_t Digits) {
     Reshape(places + std::min(Digits, MostPlaces - places), InputsOf(shown.Mask, shown.Text),
             places);
   }
+}
+
+void TCountPlaces::CloseFirstGroup() {
+  const TShown shown(*Edit_);
+  if (!shown.Whole() || shown.Places() != Fewest_ || shown.Start != shown.End) return;
+  const AnsiString inputs = InputsOf(shown.Mask, shown.Text);
+  const auto digits =
+      static_cast<size_t>(std::find_if_not(inputs.begin(), inputs.end(), IsDigit) - inputs.begin());
+  // One to three digits and blanks after them, the caret right after the
+  // digits: the separator then ends the figure's first group. Typed anywhere
+  // else, it moves the caret as the mask has it do.
+  if (digits == 0 || digits > 3 ||
+      inputs.find_first_not_of(shown.Mask.Blank(), digits) != AnsiString::npos ||
+      shown.Start <= PositionOf(shown.Mask, digits - 1) ||
+      shown.Start > PositionOf(shown.Mask, digits))
+    return;
+  // Three digits a group after the first; the mask then takes the separator
+  // typed as read, the caret having just passed it.
+  const size_t places = std::min((Fewest_ - 1) / 3 * 3 + digits, MostPlaces);
+  if (places != Fewest_) Reshape(places, inputs.substr(0, digits), digits);
 }
 
 void TCountPlaces::Reshape(size_t Places, const AnsiString& Inputs, size_t CaretPlace) {

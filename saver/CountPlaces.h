@@ -6,6 +6,9 @@
 //   - a character typed or a text pasted over every digit the edit holds
 //     starts again from ten blank places (a paste, from as many places as the
 //     text has digits), so "7,500,000,000" typed over "12,345,678,901" fits;
+//   - a separator typed after the first one to three digits typed into the
+//     ten blank places closes the figure's first group: the edit takes the
+//     places that give it those digits ("12," shows as "12,___,___,___");
 //   - a digit typed after the last place of a full edit moves the figure one
 //     place to the left to make room for it ("1,234,567,890" and "1" make
 //     "12,345,678,901"); a text pasted there makes room for its digits.
@@ -40,6 +43,8 @@ class TCountPlaces {
   void WndProc(TMessage& Message);
   // Before Digits digits are typed or pasted over the selection.
   void MakeRoom(size_t Digits);
+  // Before a separator is typed.
+  void CloseFirstGroup();
   // The edit with Places places, holding Inputs from its first place, the
   // caret before input place CaretPlace (from 0).
   void Reshape(size_t Places, const AnsiString& Inputs, size_t CaretPlace);

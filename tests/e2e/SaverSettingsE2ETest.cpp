@@ -262,20 +262,24 @@ TEST_F(SaverSettingsE2ETest, DialogShowsSavesUpdatesAndKeepsWhatOkConfirms) {
 // clicks, in both edits: each shows the figure entered, and OK (by Enter or
 // by a click) keeps that figure.
 TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
+  enum TStart { SelectAll, Home, SelectAllAndDelete };
   const struct {
     const wchar_t* Stored;  // in both counts; none: the defaults
-    bool Home;              // else all is selected first
+    TStart Start;
     const wchar_t* Typed;
     const wchar_t* Pasted;
     const wchar_t* Kept;  // and shown
   } rows[] = {
-      {nullptr, false, L"7,500,000,000", nullptr, L"7,500,000,000"},
-      {nullptr, true, L"7500000000", nullptr, L"7,500,000,000"},
-      {nullptr, false, L"6000000000", nullptr, L"6,000,000,000"},
-      {nullptr, false, nullptr, L"7,500,000,000", L"7,500,000,000"},
-      {nullptr, false, L"12345678901", nullptr, L"12,345,678,901"},
-      {L"12,345,678,901", false, L"7,500,000,000", nullptr, L"7,500,000,000"},
-      {L"12,345,678,901", false, nullptr, L"123456789012", L"123,456,789,012"},
+      {nullptr, SelectAll, L"7,500,000,000", nullptr, L"7,500,000,000"},
+      {nullptr, Home, L"7500000000", nullptr, L"7,500,000,000"},
+      {nullptr, SelectAll, L"6000000000", nullptr, L"6,000,000,000"},
+      {nullptr, SelectAll, nullptr, L"7,500,000,000", L"7,500,000,000"},
+      {nullptr, SelectAll, L"12345678901", nullptr, L"12,345,678,901"},
+      {L"12,345,678,901", SelectAll, L"7,500,000,000", nullptr, L"7,500,000,000"},
+      {L"12,345,678,901", SelectAll, nullptr, L"123456789012", L"123,456,789,012"},
+      {nullptr, SelectAll, L"12,345,678,901", nullptr, L"12,345,678,901"},
+      {nullptr, SelectAll, L"123,456,789,012", nullptr, L"123,456,789,012"},
+      {L"123,456,789,012", SelectAllAndDelete, L"10,000,000,000", nullptr, L"10,000,000,000"},
   };
   const wchar_t* const names[] = {L"WorldPresentPeople", L"VintraPresentPeople"};
   for (const auto& row : rows) {
@@ -297,8 +301,9 @@ TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
           row.Stored ? row.Stored : page == WorldPage ? L"6,119,036,535" : L"5,164,836,643";
       EXPECT_EQ(before, TextOf(people));
       ClickOn(people);  // the keys after it go where it put the focus
-      if (row.Home) Press({VK_HOME});
+      if (row.Start == Home) Press({VK_HOME});
       else Press({VK_CONTROL, 'A'});
+      if (row.Start == SelectAllAndDelete) Press({VK_DELETE});
       if (row.Typed) TypeKeys(row.Typed);
       else Press({VK_CONTROL, 'V'});
       EXPECT_TRUE(WaitFor([&] { return TextOf(people) == row.Kept; }, 5000))
