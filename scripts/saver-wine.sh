@@ -7,20 +7,26 @@ export WINEPREFIX="$top/build/saver-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="msc
 export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
 unset LC_ALL http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY
 
+# wine64 with a fixed address space layout: Debian's Wine has no preloader to
+# hold the fixed address of its shared user data, which a randomised heap
+# takes now and then; the program then ends at once ("failed to map the
+# shared user data").
+wine64() { setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@"; }
+
 # A wineserver for this prefix on the current display.
 wine_up() {
   mkdir -p "$WINEPREFIX"
   /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
-  /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+  wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
   # The form's fonts are not on this machine; their metric twins are.
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" \
+  wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Times New Roman" \
     /d "Liberation Serif" /f </dev/null >/dev/null 2>&1 || true
 }
 wine_down() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 
 # Starts the saver with the given arguments in the background; sets saver_pid.
 saver_start() {
-  /usr/lib/wine/wine64 "$saver" "$@" </dev/null >/dev/null 2>&1 &
+  wine64 "$saver" "$@" </dev/null >/dev/null 2>&1 &
   saver_pid=$!
 }
 
