@@ -227,6 +227,9 @@ void TMainForm::MMScreenSaver1SaverStart(TObject*) {
   }
   FirstWebUpdateTimer()->SetEnabled(true);
   WebUpdateTimer10Min()->SetEnabled(true);
+  // The first frame is painted before the first tick: it shows the figures
+  // too, not the form's placeholders.
+  CountTimerTimer(nullptr);
 }
 
 // -------------------------------------------------------------- web update

@@ -105,8 +105,7 @@ std::wstring Whole(double Value) { return std::to_wstring(static_cast<long long>
 // ------------------------------------------------------------- counters
 
 TEST_F(ScreenSaverTest, CountersShowTheBuiltInStatisticsAtTheClock) {
-  TMainForm* form = MakeForm();
-  form->CountTimerTimer(form);
+  TMainForm* form = MakeForm();  // from its start on, before the count timer ticks
 
   const double t = FixedNow + form->UtcOffset;
   const double rate = 1.28674165457186 + (FixedNow - 36892) / 365.25 * -0.00782195489561269;
