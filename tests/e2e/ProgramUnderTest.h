@@ -34,18 +34,21 @@ inline std::wstring HostPath(const char* Path) {
   return path;
 }
 
+// The window with the focus on the thread of Wnd, or none.
+inline HWND FocusOnThreadOf(HWND Wnd) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  return GetGUIThreadInfo(GetWindowThreadProcessId(Wnd, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 // Makes Wnd the window that takes the keyboard, and waits until it does:
 // activating another process's window is asynchronous, and keys sent before
 // it is the foreground window with a focus inside go to nobody.
 inline bool ActivateForInput(HWND Wnd) {
   SetForegroundWindow(Wnd);
   return WaitFor([Wnd] {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetForegroundWindow() != Wnd ||
-        !GetGUIThreadInfo(GetWindowThreadProcessId(Wnd, nullptr), &info))
-      return false;
-    return info.hwndFocus == Wnd || IsChild(Wnd, info.hwndFocus);
+    const HWND focus = FocusOnThreadOf(Wnd);
+    return GetForegroundWindow() == Wnd && focus && (focus == Wnd || IsChild(Wnd, focus));
   });
 }
 

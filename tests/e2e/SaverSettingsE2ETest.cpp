@@ -300,7 +300,10 @@ TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
       const wchar_t* before =
           row.Stored ? row.Stored : page == WorldPage ? L"6,119,036,535" : L"5,164,836,643";
       EXPECT_EQ(before, TextOf(people));
-      ClickOn(people);  // the keys after it go where it put the focus
+      // The keys go where the click puts the focus, once the program has
+      // taken the click: sent sooner, they may reach the edit before it.
+      ClickOn(people);
+      ASSERT_TRUE(WaitFor([&] { return FocusOnThreadOf(people) == people; }));
       if (row.Start == Home) Press({VK_HOME});
       else Press({VK_CONTROL, 'A'});
       if (row.Start == SelectAllAndDelete) Press({VK_DELETE});
