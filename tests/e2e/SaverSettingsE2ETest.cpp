@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,24 @@ void Press(std::initializer_list<WORD> Chord) {
 
 void TypeKeys(const std::wstring& Text) {
   for (wchar_t c : Text) Press({LOBYTE(VkKeyScanW(c))});
+}
+
+// Presses Chord, a Ctrl chord, until Took says it took: three times at most.
+// Wine's keyboard driver takes the state of Ctrl from the X server when its
+// window gains the X focus, and the X server never saw a Ctrl injected here;
+// when that news comes between an injected Ctrl and its letter, the letter
+// comes alone, which the count edits refuse without a change.
+bool PressUntil(std::initializer_list<WORD> Chord, const std::function<bool()>& Took) {
+  for (int pressed = 0; pressed < 3; ++pressed) {
+    Press(Chord);
+    if (WaitFor(Took, 2000)) return true;
+  }
+  return false;
+}
+
+bool AllSelected(HWND Edit) {
+  const auto selection = DWORD(SendMessageW(Edit, EM_GETSEL, 0, 0));
+  return LOWORD(selection) == 0 && HIWORD(selection) == TextOf(Edit).size();
 }
 
 // A click of the mouse in the middle of Wnd.
@@ -301,14 +320,14 @@ TEST_F(SaverSettingsE2ETest, CountsShowAndKeepTheFiguresTypedOrPastedOverThem) {
           row.Stored ? row.Stored : page == WorldPage ? L"6,119,036,535" : L"5,164,836,643";
       EXPECT_EQ(before, TextOf(people));
       // The keys go where the click puts the focus, once the program has
-      // taken the click: sent sooner, they may reach the edit before it.
+      // taken the click.
       ClickOn(people);
       ASSERT_TRUE(WaitFor([&] { return FocusOnThreadOf(people) == people; }));
       if (row.Start == Home) Press({VK_HOME});
-      else Press({VK_CONTROL, 'A'});
+      else ASSERT_TRUE(PressUntil({VK_CONTROL, 'A'}, [&] { return AllSelected(people); }));
       if (row.Start == SelectAllAndDelete) Press({VK_DELETE});
       if (row.Typed) TypeKeys(row.Typed);
-      else Press({VK_CONTROL, 'V'});
+      else ASSERT_TRUE(PressUntil({VK_CONTROL, 'V'}, [&] { return TextOf(people) != before; }));
       EXPECT_TRUE(WaitFor([&] { return TextOf(people) == row.Kept; }, 5000))
           << WideToAnsi(TextOf(people));
     }
