@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,32 @@ inline bool ActivateForInput(HWND Wnd) {
     const HWND focus = FocusOnThreadOf(Wnd);
     return GetForegroundWindow() == Wnd && focus && (focus == Wnd || IsChild(Wnd, focus));
   });
+}
+
+// Real keys: those of Chord pressed in order and let go in reverse (Ctrl+A).
+inline void Press(std::initializer_list<WORD> Chord) {
+  std::vector<INPUT> keys(2 * Chord.size());
+  for (size_t i = 0; i < Chord.size(); ++i) {
+    INPUT& up = keys[keys.size() - 1 - i];
+    keys[i].ki.wVk = up.ki.wVk = Chord.begin()[i];
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+  SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// Presses Chord, a Ctrl chord, until Took says it took: three times at most.
+// Wine's keyboard driver takes the state of Ctrl from the X server when its
+// window gains the X focus, and the X server never saw a Ctrl injected here:
+// when that news comes between an injected Ctrl and its letter, the letter
+// comes alone. (The programs refuse a lone letter where a chord is pressed
+// here, so a chord pressed again finds what the first would have.)
+inline bool PressUntil(std::initializer_list<WORD> Chord, const std::function<bool()>& Took) {
+  for (int pressed = 0; pressed < 3; ++pressed) {
+    Press(Chord);
+    if (WaitFor(Took, 2000)) return true;
+  }
+  return false;
 }
 
 // The program's process, ended by force only if a test leaves it running.

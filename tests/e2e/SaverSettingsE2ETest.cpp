@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,33 +86,8 @@ HWND MessageEdit(HWND Dialog) {
   return Children(Dialog, L"Edit").at(0);  // the page's only edit
 }
 
-// Real keys: those of Chord pressed in order and let go in reverse (Ctrl+A).
-void Press(std::initializer_list<WORD> Chord) {
-  std::vector<INPUT> keys(2 * Chord.size());
-  for (size_t i = 0; i < Chord.size(); ++i) {
-    INPUT& up = keys[keys.size() - 1 - i];
-    keys[i].ki.wVk = up.ki.wVk = Chord.begin()[i];
-    up.ki.dwFlags = KEYEVENTF_KEYUP;
-  }
-  for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
-  SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
-}
-
 void TypeKeys(const std::wstring& Text) {
   for (wchar_t c : Text) Press({LOBYTE(VkKeyScanW(c))});
-}
-
-// Presses Chord, a Ctrl chord, until Took says it took: three times at most.
-// Wine's keyboard driver takes the state of Ctrl from the X server when its
-// window gains the X focus, and the X server never saw a Ctrl injected here;
-// when that news comes between an injected Ctrl and its letter, the letter
-// comes alone, which the count edits refuse without a change.
-bool PressUntil(std::initializer_list<WORD> Chord, const std::function<bool()>& Took) {
-  for (int pressed = 0; pressed < 3; ++pressed) {
-    Press(Chord);
-    if (WaitFor(Took, 2000)) return true;
-  }
-  return false;
 }
 
 bool AllSelected(HWND Edit) {

@@ -221,16 +221,8 @@ TEST_F(SetupE2ETest, MissingSaverFileIsReportedAndEnds) {
     EmptyClipboard();
     CloseClipboard();
   }
-  INPUT keys[4] = {};
-  const WORD codes[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
-  for (int i = 0; i < 4; ++i) {
-    keys[i].type = INPUT_KEYBOARD;
-    keys[i].ki.wVk = codes[i];
-    keys[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
-  }
-  SendInput(4, keys, sizeof(INPUT));
   std::wstring copied;
-  WaitFor([&] {
+  EXPECT_TRUE(PressUntil({VK_CONTROL, 'C'}, [&] {
     if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(nullptr)) return false;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
       copied = static_cast<const wchar_t*>(GlobalLock(data));
@@ -238,7 +230,7 @@ TEST_F(SetupE2ETest, MissingSaverFileIsReportedAndEnds) {
     }
     CloseClipboard();
     return !copied.empty();
-  });
+  }));
   EXPECT_NE(std::wstring::npos,
             copied.find(L"Internal Error: Setup file not found: " + ShippedSaver()))
       << WideToAnsi(copied);
