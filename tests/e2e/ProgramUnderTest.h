@@ -70,11 +70,13 @@ inline void Press(std::initializer_list<WORD> Chord) {
 // window gains the X focus, and the X server never saw a Ctrl injected here:
 // when that news comes between an injected Ctrl and its letter, the letter
 // comes alone. (The programs refuse a lone letter where a chord is pressed
-// here, so a chord pressed again finds what the first would have.)
+// here, so a chord pressed again finds what the first would have.) A chord is
+// pressed again only long after the first would have taken on a busy machine:
+// a paste pressed twice would paste twice.
 inline bool PressUntil(std::initializer_list<WORD> Chord, const std::function<bool()>& Took) {
   for (int pressed = 0; pressed < 3; ++pressed) {
     Press(Chord);
-    if (WaitFor(Took, 2000)) return true;
+    if (WaitFor(Took, Patience / 3)) return true;
   }
   return false;
 }
