@@ -3,15 +3,19 @@
 # prefix of its own, so that it never meets the test runs' wineserver.
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 saver="${QEV_SAVER:-$top/build/tests/vintraflm.scr}"  # QEV_SAVER: another build
-export WINEPREFIX="$top/build/saver-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${QEV_SAVER_PREFIX:-$top/build/saver-prefix}"  # QEV_SAVER_PREFIX: a test's own
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=en_US.UTF-8 LC_CTYPE=C.UTF-8
 unset LC_ALL http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY
 
 # wine64 with a fixed address space layout: Debian's Wine has no preloader to
 # hold the fixed address of its shared user data, which a randomised heap
 # takes now and then; the program then ends at once ("failed to map the
-# shared user data").
-wine64() { setarch "$(uname -m)" -R /usr/lib/wine/wine64 "$@"; }
+# shared user data"). The command is an array, not a function alone, so that a
+# program started in the background is $! itself: bash runs a function in the
+# background in a subshell of its own, and $! would be that shell's id.
+wine64_command=(setarch "$(uname -m)" -R /usr/lib/wine/wine64)
+wine64() { "${wine64_command[@]}" "$@"; }
 
 # A wineserver for this prefix on the current display.
 wine_up() {
@@ -24,9 +28,11 @@ wine_up() {
 }
 wine_down() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 
-# Starts the saver with the given arguments in the background; sets saver_pid.
+# Starts the saver with the given arguments in the background; sets saver_pid,
+# the id of the process that runs the saver: setarch and Wine's loader each
+# hand the process on to the next program (exec) and start none of their own.
 saver_start() {
-  wine64 "$saver" "$@" </dev/null >/dev/null 2>&1 &
+  "${wine64_command[@]}" "$saver" "$@" </dev/null >/dev/null 2>&1 &
   saver_pid=$!
 }
 
