@@ -36,6 +36,14 @@ saver_start() {
   saver_pid=$!
 }
 
+# Ends the saver that saver_start started (if any), then the prefix's server
+# with whatever else runs there.
+saver_stop() {
+  kill "${saver_pid:-}" 2>/dev/null || true
+  wait "${saver_pid:-}" 2>/dev/null || true
+  wine_down
+}
+
 # Waits up to $1 seconds for the saver to paint (the screen no longer
 # black); false when it did not.
 saver_wait_painted() {
